@@ -1,0 +1,70 @@
+// Byte texts: the three-character text form in which the cleaner compares,
+// keys and copies image bytes. "+" or "-" (top bit clear or set), then the two
+// uppercase hexadecimal digits of the byte's 8-bit pattern: "+00".."+7F",
+// "-80".."-FF". Distinct bytes have distinct texts, so comparing texts gives
+// the result of comparing bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qrv {
+
+using ByteText = std::string;
+
+inline constexpr int32_t kByteTextLength = 3;
+
+// Returned by textToByte for a string that is no byte text (the removal
+// marker, lowercase digits, a sign that disagrees with the first digit, ...).
+inline constexpr int32_t kNotAByteText = -129;
+
+namespace detail {
+constexpr std::array<std::array<char, kByteTextLength>, 256> makeByteTexts() {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<std::array<char, kByteTextLength>, 256> texts{};
+  for (int v = 0; v < 256; ++v) {
+    texts[v] = {v < 0x80 ? '+' : '-', kDigits[v >> 4], kDigits[v & 15]};
+  }
+  return texts;
+}
+
+constexpr std::array<int8_t, 256> makeHexValues() {
+  std::array<int8_t, 256> values{};
+  for (auto& v : values) v = -1;
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<int8_t>(c - 'A' + 10);
+  return values;
+}
+}  // namespace detail
+
+// The 256 byte texts, indexed by the byte's unsigned value. Fixed at compile
+// time: nothing is formatted at run time.
+inline constexpr auto kByteTexts = detail::makeByteTexts();
+inline constexpr auto kHexValues = detail::makeHexValues();
+
+// The text of byte b (taken as a signed value, as image bytes are) as a view
+// of the constant table. Allocates nothing; the scanners compare these.
+inline std::string_view byteTextView(int8_t b) {
+  const auto& t = kByteTexts[static_cast<uint8_t>(b)];
+  return std::string_view(t.data(), t.size());
+}
+
+// The text of byte b as a new string owned by the caller.
+ByteText byteToText(int8_t b);
+
+// The signed value (-128..127) of the byte whose text is `text`; the caller
+// stores its low eight bits. kNotAByteText for any other string.
+inline int32_t textToByte(std::string_view text) {
+  if (text.size() != static_cast<size_t>(kByteTextLength)) return kNotAByteText;
+  const int hi = kHexValues[static_cast<uint8_t>(text[1])];
+  const int lo = kHexValues[static_cast<uint8_t>(text[2])];
+  if (hi < 0 || lo < 0) return kNotAByteText;
+  const int value = hi * 16 + lo;
+  // The sign must agree with the top bit: "+80" and "-7F" are no byte texts.
+  if (text[0] != kByteTexts[value][0]) return kNotAByteText;
+  return value < 0x80 ? value : value - 256;
+}
+
+}  // namespace qrv

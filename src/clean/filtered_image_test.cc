@@ -1,0 +1,104 @@
+#include "clean/filtered_image.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bytetext/byte_text.h"
+
+namespace qrv {
+namespace {
+
+struct Removed {
+  int32_t offset;
+  int32_t length;
+};
+
+// Runs text image, marking and assembly over `image` with the given removed
+// characters and ships; the marked count must give the bytes assembled.
+std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector<Removed>& chars,
+                            const std::vector<Removed>& ships) {
+  const auto length = static_cast<int32_t>(image.size());
+  std::vector<char> text(image.size() * 3 + 1);
+  buildTextImage(image.data(), text.data(), length);
+  const auto columns = [](const std::vector<Removed>& records, std::vector<int32_t>& offsets,
+                          std::vector<int32_t>& lengths, std::vector<uint8_t>& flags) {
+    for (const Removed& r : records) {
+      offsets.push_back(r.offset);
+      lengths.push_back(r.length);
+      flags.push_back(1);
+    }
+    // A kept record covering everything must not remove anything.
+    offsets.push_back(0);
+    lengths.push_back(static_cast<int32_t>(1 << 30));
+    flags.push_back(0);
+  };
+  std::vector<int32_t> co, cl, so, sl;
+  std::vector<uint8_t> cf, sf;
+  columns(chars, co, cl, cf);
+  columns(ships, so, sl, sf);
+  const int32_t marked =
+      markRemovedRecords(text.data(), length, cf.data(), sf.data(), static_cast<int32_t>(cf.size()),
+                         static_cast<int32_t>(sf.size()), co.data(), so.data(), cl.data(), sl.data());
+  std::vector<uint8_t> out(image.size() + 1, 0xCC);
+  const int32_t written = assembleFilteredImage(text.data(), length, out.data(), length - marked);
+  EXPECT_EQ(written, length - marked);
+  EXPECT_EQ(out[static_cast<size_t>(written)], 0xCC) << "wrote past the filtered length";
+  out.resize(static_cast<size_t>(written));
+  return out;
+}
+
+std::vector<uint8_t> bytes(std::initializer_list<int> values) {
+  std::vector<uint8_t> v;
+  for (int x : values) v.push_back(static_cast<uint8_t>(x));
+  return v;
+}
+
+TEST(BuildTextImage, EveryByteBecomesItsText) {
+  const std::vector<uint8_t> image = bytes({0x00, 0x3F, 0x80, 0xFF});
+  std::vector<char> text(12);
+  buildTextImage(image.data(), text.data(), 4);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "+00+3F-80-FF");
+}
+
+TEST(FilteredImage, Cases) {
+  const std::vector<uint8_t> image = bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const struct {
+    const char* name;
+    std::vector<Removed> chars;
+    std::vector<Removed> ships;
+    std::vector<uint8_t> expected;
+  } kCases[] = {
+      {"nothing removed", {}, {}, image},
+      {"removed record at the very end", {{7, 3}}, {}, bytes({0, 1, 2, 3, 4, 5, 6})},
+      {"back to back", {{2, 2}}, {{4, 3}}, bytes({0, 1, 7, 8, 9})},
+      {"kept bytes between removed ones", {{1, 2}, {6, 2}}, {}, bytes({0, 3, 4, 5, 8, 9})},
+      {"ship inside its removed character", {{2, 6}}, {{3, 2}}, bytes({0, 1, 8, 9})},
+      {"overlapping removed records leave once", {{2, 4}}, {{4, 4}}, bytes({0, 1, 8, 9})},
+      {"zero and negative lengths mark nothing", {{3, 0}}, {{5, -4}}, image},
+      {"ranges clipped to the image", {{-3, 5}}, {{8, 100}}, bytes({2, 3, 4, 5, 6, 7})},
+      {"everything removed", {{0, 10}}, {}, {}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(filter(image, c.chars, c.ships), c.expected) << c.name;
+}
+
+TEST(FilteredImage, EveryByteValuePassesUnchanged) {
+  std::vector<uint8_t> image;
+  for (int v = 0; v < 256; ++v) image.push_back(static_cast<uint8_t>(v));
+  EXPECT_EQ(filter(image, {}, {}), image);
+  std::vector<uint8_t> expected(image.begin(), image.begin() + 0x0A);
+  expected.insert(expected.end(), image.begin() + 0x20, image.end());
+  EXPECT_EQ(filter(image, {{0x0A, 0x16}}, {}), expected);
+}
+
+TEST(FilteredImage, AssemblyStopsAtTheCapacity) {
+  const std::vector<uint8_t> image = bytes({1, 2, 3});
+  std::vector<char> text(9);
+  buildTextImage(image.data(), text.data(), 3);
+  uint8_t out[3] = {0, 0, 0};
+  EXPECT_EQ(assembleFilteredImage(text.data(), 3, out, 2), 2);
+  EXPECT_EQ(out[2], 0);
+}
+
+}  // namespace
+}  // namespace qrv

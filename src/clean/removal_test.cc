@@ -1,0 +1,110 @@
+#include "clean/removal.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scan/records.h"
+
+namespace qrv {
+namespace {
+
+OwnerKey key(char c) {
+  OwnerKey k;
+  for (size_t i = 0; i < k.size(); i += 3) {
+    k[i] = '+';
+    k[i + 1] = '0';
+    k[i + 2] = c;
+  }
+  return k;
+}
+
+const OwnerKey kOutside{};  // a key whose bytes lie outside the image
+
+TEST(FlagShortCharacters, ShorterThan219Goes) {
+  const int32_t lengths[] = {218, 219, 0, 5000, 24, kLengthOutsideImage, -77};
+  const uint8_t expected[] = {1, 0, 1, 0, 1, 0, 0};
+  uint8_t flags[7];
+  flagShortCharacters(lengths, 7, flags);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(flags[i], expected[i]) << "length " << lengths[i];
+}
+
+// Pairwise reference: a ship is kept when some kept character has its key.
+std::vector<uint8_t> pairwise(const std::vector<uint8_t>& characterFlags,
+                              const std::vector<OwnerKey>& characterKeys,
+                              const std::vector<OwnerKey>& shipKeys) {
+  std::vector<uint8_t> flags(shipKeys.size(), 1);
+  for (size_t i = 0; i < characterKeys.size(); ++i) {
+    if (characterFlags[i] != 0 || !ownerKeyInsideImage(characterKeys[i])) continue;
+    for (size_t j = 0; j < shipKeys.size(); ++j) {
+      if (ownerKeyText(characterKeys[i]) == ownerKeyText(shipKeys[j])) flags[j] = 0;
+    }
+  }
+  return flags;
+}
+
+TEST(FlagUnownedShips, Cases) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> characterFlags;
+    std::vector<OwnerKey> characterKeys;
+    std::vector<OwnerKey> shipKeys;
+    std::vector<int32_t> shipLengths;
+    std::vector<uint8_t> expected;
+  } kCases[] = {
+      {"no characters: every ship goes", {}, {}, {key('1'), key('2')}, {60, 60}, {1, 1}},
+      {"all characters removed", {1, 1}, {key('1'), key('2')}, {key('1'), key('2')}, {60, 60},
+       {1, 1}},
+      {"owned by a removed and a kept character", {1, 0}, {key('1'), key('1')}, {key('1')}, {60},
+       {0}},
+      {"two ships of one kept character", {0}, {key('1')}, {key('1'), key('1')}, {60, 60}, {0, 0}},
+      {"key of no character", {0}, {key('1')}, {key('2')}, {60}, {1}},
+      {"no ships", {0}, {key('1')}, {}, {}, {}},
+      {"outside keys match each other never", {0}, {kOutside}, {kOutside}, {60}, {1}},
+      {"ship outside the image is kept", {0}, {key('1')}, {key('2')}, {kLengthOutsideImage}, {0}},
+  };
+  for (const auto& c : kCases) {
+    const auto characters = static_cast<int32_t>(c.characterKeys.size());
+    const auto ships = static_cast<int32_t>(c.shipKeys.size());
+    std::vector<OwnerKey> scratch(c.characterKeys.size() + 1);
+    std::vector<uint8_t> flags(c.shipKeys.size() + 1, 7);
+    flagUnownedShips(c.characterFlags.data(), characters, ships, c.shipKeys.data(),
+                     c.characterKeys.data(), c.shipLengths.data(), scratch.data(), flags.data());
+    flags.pop_back();
+    EXPECT_EQ(flags, c.expected) << c.name;
+  }
+}
+
+TEST(FlagUnownedShips, SameOutcomeAsComparingEveryPair) {
+  // Few distinct keys, so ships match kept, removed, several and no characters.
+  std::vector<uint8_t> characterFlags;
+  std::vector<OwnerKey> characterKeys;
+  std::vector<OwnerKey> shipKeys;
+  uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (int i = 0; i < 300; ++i) {
+    characterFlags.push_back(static_cast<uint8_t>(next() % 3 == 0));
+    characterKeys.push_back(next() % 50 == 0 ? kOutside : key("0123456789ABCDEF"[next() % 16]));
+  }
+  for (int j = 0; j < 500; ++j) shipKeys.push_back(key("0123456789ABCDEFG"[next() % 17]));
+  std::vector<int32_t> shipLengths(shipKeys.size(), 100);
+  std::vector<OwnerKey> scratch(characterKeys.size());
+  std::vector<uint8_t> flags(shipKeys.size());
+  flagUnownedShips(characterFlags.data(), 300, 500, shipKeys.data(), characterKeys.data(),
+                   shipLengths.data(), scratch.data(), flags.data());
+  EXPECT_EQ(flags, pairwise(characterFlags, characterKeys, shipKeys));
+}
+
+TEST(SumRemovedBytes, SumsTheLengthsOfFlaggedRecords) {
+  const int32_t characterLengths[] = {100, 300, 200};
+  const int32_t shipLengths[] = {50, 60};
+  const uint8_t characterFlags[] = {1, 0, 1};
+  const uint8_t shipFlags[] = {0, 1};
+  const uint8_t none[] = {0, 0, 0};
+  EXPECT_EQ(sumRemovedBytes(shipFlags, characterFlags, 3, 2, characterLengths, shipLengths), 360);
+  EXPECT_EQ(sumRemovedBytes(none, characterFlags, 3, 0, characterLengths, shipLengths), 300);
+  EXPECT_EQ(sumRemovedBytes(none, none, 3, 2, characterLengths, shipLengths), 0);
+}
+
+}  // namespace
+}  // namespace qrv

@@ -1,0 +1,53 @@
+// The two database files, with fixed names in the current directory: the
+// input "Qrvdata.sds", only ever opened for reading, and the output
+// "Qrvdata.out", created or truncated, written, then read back. Both are
+// opened in binary mode, so every byte passes unchanged.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+
+namespace qrv {
+
+inline constexpr char kInputFileName[] = "Qrvdata.sds";
+inline constexpr char kOutputFileName[] = "Qrvdata.out";
+
+// A whole database file in memory: exactly `length` bytes in file order.
+struct DatabaseImage {
+  std::unique_ptr<uint8_t[]> bytes;
+  int32_t length = 0;
+};
+
+enum class LoadResult {
+  kLoaded,
+  kCannotRead,    // missing, a folder, unreadable, shorter than measured, or 2^31 bytes or more
+  kOutOfMemory,
+};
+
+// Loads "Qrvdata.sds" whole with one read request.
+LoadResult loadDatabaseImage(DatabaseImage& image);
+
+// The header object count: bytes 4 to 7, little-endian, as a signed 32-bit
+// value. Header bytes beyond the end of a short image count as 0.
+int32_t readHeaderObjectCount(const DatabaseImage& image);
+
+// Opens "Qrvdata.out" for writing, creating it or emptying an existing one.
+// Returns false when it cannot be opened.
+bool openFilteredDatabase(std::ofstream& out);
+
+// Writes `length` bytes and closes the stream. Returns false when a write or
+// the close failed: the file on disk then cannot be trusted.
+bool writeFilteredDatabase(std::ofstream& out, const uint8_t* bytes, int32_t length);
+
+// Reads the first `length` bytes of "Qrvdata.out" with one read request.
+LoadResult readBackFilteredDatabase(int32_t length, DatabaseImage& image);
+
+// Allocates n elements (at least one, so an empty image has a buffer too),
+// or returns null when memory is short; never throws.
+template <typename T>
+std::unique_ptr<T[]> allocateArray(int64_t n) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]);
+}
+
+}  // namespace qrv

@@ -1,0 +1,157 @@
+#include "run/stages.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "clean/filtered_image.h"
+#include "clean/removal.h"
+#include "run/messages.h"
+#include "run/wait_for_key.h"
+#include "scan/owner_key.h"
+#include "scan/records.h"
+#include "scan/type_tag.h"
+
+namespace qrv {
+namespace {
+
+// Each message is flushed so an operator sees it before the next step runs.
+void say(const char* text) { std::cout << text << std::flush; }
+
+int fail(int code, const char* cause, const char* errorLine) {
+  if (cause != nullptr) say(cause);
+  say(errorLine);
+  return code;
+}
+
+// The four columns of a record table, sized from the census count.
+struct RecordTable {
+  int32_t count = 0;
+  std::unique_ptr<int32_t[]> offsets;
+  std::unique_ptr<int32_t[]> lengths;
+  std::unique_ptr<OwnerKey[]> keys;
+  std::unique_ptr<uint8_t[]> flags;
+};
+
+bool allocateTable(RecordTable& table, int32_t count) {
+  table.count = count;
+  table.offsets = allocateArray<int32_t>(count);
+  table.lengths = allocateArray<int32_t>(count);
+  table.keys = allocateArray<OwnerKey>(count);
+  table.flags = allocateArray<uint8_t>(count);
+  return table.offsets && table.lengths && table.keys && table.flags;
+}
+
+}  // namespace
+
+int runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus& census) {
+  const uint8_t* bytes = input.bytes.get();
+  say(msg::kCounting);
+  const int32_t total = countObjects(bytes, input.length);
+  std::cout << msg::kFileCount << total << '\n' << std::flush;
+  if (total != headerCount) {
+    std::cout << msg::kMismatchFound << total << msg::kMismatchBut << msg::kMismatchHeader
+              << headerCount << msg::kMismatchObjects << msg::kMismatchChangeTo << total
+              << msg::kMismatchBefore;
+    return fail(kCountMismatch, nullptr, msg::kError3);
+  }
+  say(msg::kCountsMatch);
+  say(msg::kSorting);
+  census = takeCensus(bytes, input.length, total);
+  if (census.unaccounted != 0) {
+    std::cout << msg::kUnaccountedStart << census.unaccounted << msg::kUnaccountedRest;
+    return fail(kObjectsUnaccounted, nullptr, msg::kError4);
+  }
+  say(msg::kSorted);
+  return kSuccess;
+}
+
+int runCleaningStage(const DatabaseImage& input, const ObjectCensus& census) {
+  const uint8_t* bytes = input.bytes.get();
+  const int32_t length = input.length;
+  say(msg::kCleaning);
+
+  RecordTable characters;
+  RecordTable ships;
+  std::unique_ptr<OwnerKey[]> keptKeys = allocateArray<OwnerKey>(census.servCharacterCount);
+  if (!allocateTable(characters, census.servCharacterCount) ||
+      !allocateTable(ships, census.shipCount) || !keptKeys) {
+    return fail(kOutputNotReadBack, msg::kNoMemoryForTables, msg::kError6);
+  }
+
+  findCharacterOffsets(bytes, length, characters.offsets.get(), characters.count);
+  readRecordLengths(bytes, length, characters.count, characters.offsets.get(), kCharacterKeyStart,
+                    characters.lengths.get());
+  flagShortCharacters(characters.lengths.get(), characters.count, characters.flags.get());
+  makeCharacterKeys(bytes, length, characters.count, characters.offsets.get(),
+                    characters.keys.get());
+  findShipOffsets(bytes, length, ships.offsets.get(), ships.count);
+  readRecordLengths(bytes, length, ships.count, ships.offsets.get(), kShipKeyStart,
+                    ships.lengths.get());
+  makeShipKeys(bytes, length, ships.count, ships.offsets.get(), ships.keys.get());
+  flagUnownedShips(characters.flags.get(), characters.count, ships.count, ships.keys.get(),
+                   characters.keys.get(), ships.lengths.get(), keptKeys.get(), ships.flags.get());
+
+  std::unique_ptr<char[]> textImage = allocateArray<char>(int64_t{length} * kByteTextLength);
+  if (!textImage) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
+  buildTextImage(bytes, textImage.get(), length);
+  // The filtered length is what the marking leaves: where removed records
+  // overlap, their shared bytes leave once.
+  const int32_t removed = markRemovedRecords(
+      textImage.get(), length, characters.flags.get(), ships.flags.get(), characters.count,
+      ships.count, characters.offsets.get(), ships.offsets.get(), characters.lengths.get(),
+      ships.lengths.get());
+  const int32_t filteredLength = length - removed;
+  std::unique_ptr<uint8_t[]> filtered = allocateArray<uint8_t>(filteredLength);
+  if (!filtered) return fail(kOutputNotReadBack, msg::kNoMemoryForFiltered, msg::kError6);
+
+  std::ofstream out;
+  if (!openFilteredDatabase(out)) return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
+  assembleFilteredImage(textImage.get(), length, filtered.get(), filteredLength);
+  if (!writeFilteredDatabase(out, filtered.get(), filteredLength)) {
+    return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
+  }
+
+  DatabaseImage readBack;
+  const LoadResult result = readBackFilteredDatabase(filteredLength, readBack);
+  if (result == LoadResult::kOutOfMemory) {
+    return fail(kOutputNotReadBack, msg::kNoMemoryForReadBack, msg::kError6);
+  }
+  // A file that does not hold what was written (a device that swallows
+  // writes, another program) must never be reported as a good database.
+  if (result != LoadResult::kLoaded ||
+      std::memcmp(readBack.bytes.get(), filtered.get(), static_cast<size_t>(filteredLength)) != 0) {
+    return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
+  }
+
+  say(msg::kGettingNewCount);
+  const int32_t newCount = countObjects(readBack.bytes.get(), readBack.length);
+  std::cout << msg::kNewCount << newCount << '\n';
+  say(msg::kDone);
+  return kSuccess;
+}
+
+int runCleaner() {
+  say(msg::kBanner);
+  std::cout << '\n' << std::flush;
+
+  DatabaseImage input;
+  int code = kSuccess;
+  const LoadResult loaded = loadDatabaseImage(input);
+  if (loaded == LoadResult::kOutOfMemory) {
+    code = fail(kInputNotLoaded, msg::kNoMemoryForInput, msg::kError1);
+  } else if (loaded != LoadResult::kLoaded) {
+    code = fail(kInputNotLoaded, msg::kCannotOpen, msg::kError1);
+  } else {
+    say(msg::kOpened);
+    say(msg::kReading);
+    const int32_t headerCount = readHeaderObjectCount(input);
+    std::cout << msg::kHeaderCount << headerCount << '\n' << std::flush;
+    ObjectCensus census;
+    code = runCensusStage(input, headerCount, census);
+    if (code == kSuccess) code = runCleaningStage(input, census);
+  }
+  waitForKey();
+  return code;
+}
+
+}  // namespace qrv

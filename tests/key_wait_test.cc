@@ -1,0 +1,117 @@
+// The key wait, through a pseudo-terminal: the program runs in an empty
+// folder (so it ends with code -1 at once) as the terminal's foreground job,
+// the way an operator starts it.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "process.h"
+
+namespace qrv::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Terminal {
+  int master = -1;
+  pid_t pid = -1;
+  std::string screen;
+
+  // Runs `script` under sh in `dir`, on a new pseudo-terminal.
+  Terminal(const std::string& dir, const std::string& script) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(120);
+      setenv("QRVCLEAN", QRVCLEAN_PATH, 1);
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      _exit(121);
+    }
+  }
+  ~Terminal() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+
+  // Reads what the terminal shows until `text` appears or time runs out.
+  bool waitFor(const std::string& text, int ms = 5000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (screen.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[1024];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      screen.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  void type(const std::string& keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  bool running() { return waitpid(pid, nullptr, WNOHANG) == 0; }
+};
+
+// Saves the terminal settings before and after the program, prints its exit
+// status, then shows whatever input is left over (a spilled escape sequence).
+const char kScript[] =
+    "stty -g > before; \"$QRVCLEAN\"; echo \"[rc=$?]\"; stty -g > after; "
+    "stty raw -echo min 0 time 3; printf '[left:'; head -c 16; printf ']'; stty \"$(cat before)\"; "
+    "echo '[end]'";
+
+TEST(KeyWait, WaitsForOneKeyWithoutEchoAndRestoresTheTerminal) {
+  const struct {
+    const char* name;
+    std::string key;
+  } kCases[] = {
+      {"letter", "x"}, {"Enter", "\r"}, {"Ctrl+C", "\x03"}, {"cursor key", "\x1b[A"},
+      {"function key", "\x1bOP"}, {"Ctrl+Z", "\x1a"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    Terminal term(dir.path, kScript);
+    ASSERT_TRUE(term.waitFor("Press any key to exit...")) << c.name << term.screen;
+    usleep(300 * 1000);
+    EXPECT_TRUE(term.running()) << c.name << ": did not wait";
+    const size_t promptEnd = term.screen.size();
+    term.type(c.key);
+    ASSERT_TRUE(term.waitFor("[end]")) << c.name << term.screen;
+    const std::string after = term.screen.substr(promptEnd);
+    // Killed by Ctrl+C or stopped by Ctrl+Z would not give the run's own code.
+    EXPECT_EQ(after.rfind("[rc=255]", 0), 0u) << c.name << ": " << after;
+    EXPECT_NE(after.find("[left:]"), std::string::npos) << c.name << ": " << after;
+    EXPECT_EQ(readFile(dir.file("before")), readFile(dir.file("after"))) << c.name;
+  }
+}
+
+TEST(KeyWait, KeyPressedWhileWorkingEndsTheWaitAfterThePrompt) {
+  TempDir dir;
+  // The key arrives while the shell is still starting the program.
+  Terminal term(dir.path, std::string("sleep 0.5; ") + kScript);
+  term.type("k");
+  ASSERT_TRUE(term.waitFor("[end]", 5000)) << term.screen;
+  const size_t prompt = term.screen.find("Press any key to exit...");
+  ASSERT_NE(prompt, std::string::npos);
+  EXPECT_NE(term.screen.find("[rc=255]", prompt), std::string::npos) << term.screen;
+  EXPECT_EQ(readFile(dir.file("before")), readFile(dir.file("after")));
+}
+
+TEST(KeyWait, MessagesAreVisibleBeforeTheKeyIsRead) {
+  TempDir dir;
+  Terminal term(dir.path, kScript);
+  ASSERT_TRUE(term.waitFor("Press any key to exit..."));
+  EXPECT_NE(term.screen.find("Fatal:  Error (-1) encountered. Shutting down."), std::string::npos);
+  term.type("q");
+  EXPECT_TRUE(term.waitFor("[end]"));
+}
+
+}  // namespace
+}  // namespace qrv::test

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Generates a sample database in a scratch folder and runs the cleaner on it,
+# as an operator would: in the folder that holds Qrvdata.sds.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+demo="$build/demo"
+rm -rf "$demo"
+mkdir -p "$demo"
+"$build/qrvgen" "$demo/Qrvdata.sds" --size 4000000 --seed 2003
+cd "$demo"
+status=0
+"$build/qrvclean" || status=$?
+echo
+echo "-- exit status $status; files in $demo:"
+ls -l "$demo"
