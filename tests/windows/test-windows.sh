@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the Windows build under Wine and compares it with the Linux build:
+# console output (with the console's CR LF line ends), exit status, and the
+# output file byte for byte. The i686 build is the operators' program; this
+# machine cannot run 32-bit Windows code, so it is inspected, and the x86_64
+# build of the same sources is the one run.
+set -euo pipefail
+linux=$(cd "$1" && pwd)
+win32=$(cd "$2" && pwd)
+win64=$(cd "$3" && pwd)
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+
+fail=0
+pass=0
+check() {  # name, condition result
+  if [ "$2" = ok ]; then pass=$((pass + 1)); echo "ok   $1"; else fail=$((fail + 1)); echo "FAIL $1"; fi
+}
+
+# The 32-bit program: a PE32 console executable that needs no MinGW DLLs.
+info=$(i686-w64-mingw32-objdump -p "$win32/qrvclean.exe")
+head=$(i686-w64-mingw32-objdump -f "$win32/qrvclean.exe")
+[[ "$head" == *"file format pei-i386"* ]] && check "i686 build is PE32 (pei-i386)" ok || check "i686 build is PE32 (pei-i386)" no
+[[ "$info" == *"Subsystem		00000003"* ]] && check "i686 build is a console program" ok || check "i686 build is a console program" no
+dlls=$(grep 'DLL Name' <<<"$info" | awk '{print $3}' | sort | tr '\n' ' ')
+[ "$dlls" = "KERNEL32.dll msvcrt.dll " ] && check "i686 build needs only system DLLs ($dlls)" ok \
+  || check "i686 build needs only system DLLs ($dlls)" no
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Set up the throwaway prefix once, so the first case is not timed with it.
+timeout 300 setsid "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+
+gen="$linux/qrvgen"
+run_case() {  # name, generator arguments (none: no input)
+  local name=$1; shift
+  local lin="$scratch/$name-linux" win="$scratch/$name-wine"
+  mkdir -p "$lin" "$win"
+  if [ $# -gt 0 ]; then
+    "$gen" "$lin/Qrvdata.sds" "$@"
+    cp "$lin/Qrvdata.sds" "$win/Qrvdata.sds"
+  fi
+  local ls=0 ws=0
+  (cd "$lin" && setsid "$linux/qrvclean" </dev/null >"$scratch/$name.linux.txt" 2>/dev/null) || ls=$?
+  (cd "$win" && timeout 120 setsid "$wine" "$win64/qrvclean.exe" </dev/null \
+      >"$scratch/$name.wine.txt" 2>/dev/null) || ws=$?
+  sed 's/$/\r/' "$scratch/$name.linux.txt" | head -c -1 >"$scratch/$name.expected.txt"
+  # The last line, the prompt, has no line end, so sed's added CR goes too.
+  cmp -s "$scratch/$name.expected.txt" "$scratch/$name.wine.txt" && check "$name: console output" ok \
+    || { check "$name: console output" no; diff <(od -c "$scratch/$name.expected.txt") <(od -c "$scratch/$name.wine.txt") | head -10; }
+  [ "$ls" = "$ws" ] && check "$name: exit status $ws" ok || check "$name: exit status $ws, Linux $ls" no
+  if [ -e "$lin/Qrvdata.out" ] || [ -e "$win/Qrvdata.out" ]; then
+    cmp -s "$lin/Qrvdata.out" "$win/Qrvdata.out" && check "$name: Qrvdata.out byte for byte" ok \
+      || check "$name: Qrvdata.out byte for byte" no
+  fi
+  if [ $# -gt 0 ]; then
+    cmp -s "$lin/Qrvdata.sds" "$win/Qrvdata.sds" && check "$name: input unchanged" ok \
+      || check "$name: input unchanged" no
+  fi
+}
+
+run_case missing-input
+run_case count-mismatch --size 200000 --seed 5 --headerDelta 1
+run_case unaccounted --size 200000 --seed 6 --furtherObjects 2
+run_case full-clean --size 2000000 --seed 7
+
+echo "$pass passed, $fail failed"
+[ "$fail" -eq 0 ]
