@@ -1,8 +1,9 @@
 # Thin wrapper over CMake. `make demo` and `make test` work on a fresh machine.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+RUNS ?= 5
 
-.PHONY: all build test demo clean format windows test-windows
+.PHONY: all build test demo clean format windows test-windows bench
 all: build
 
 build:
@@ -24,6 +25,12 @@ windows:
 
 test-windows: build windows
 	tests/windows/test-windows.sh $(BUILD) build-win-i686 build-win-x86_64
+
+# Timed runs of the real program against the floor; databases cached in bench/cache.
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF -DQRV_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	build-bench/qrvbench build-bench bench/cache $(RUNS)
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

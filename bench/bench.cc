@@ -1,0 +1,143 @@
+// qrvbench: times a whole clean against the floor program on generated
+// databases of several sizes, alternating the two, and reports medians, their
+// ratio and the clean's peak resident memory per input byte.
+//   qrvbench BUILD_DIR CACHE_DIR [RUNS]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dbgen/dbgen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sample {
+  double seconds;
+  long peakKb;
+};
+
+// Runs `program` in `dir` without a controlling terminal, as scripts do.
+Sample runIn(const std::string& program, const fs::path& dir) {
+  std::error_code error;
+  fs::remove(dir / "Qrvdata.out", error);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed in %s (status %d)\n", program.c_str(), dir.c_str(), status);
+    std::exit(1);
+  }
+  return {seconds, usage.ru_maxrss};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Case {
+  std::string name;
+  qrv::gen::DatabaseSpec spec;
+};
+
+fs::path cached(const fs::path& cache, const Case& c) {
+  const fs::path file = cache / (c.name + ".sds");
+  if (!fs::exists(file)) {
+    std::fprintf(stderr, "generating %s...\n", file.c_str());
+    const std::vector<uint8_t> db = qrv::gen::generateDatabase(c.spec);
+    const fs::path partial = cache / (c.name + ".partial");
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(db.data()), static_cast<std::streamsize>(db.size()));
+    out.close();
+    fs::rename(partial, file);
+  }
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: qrvbench BUILD_DIR CACHE_DIR [RUNS]\n");
+    return 2;
+  }
+  const fs::path build = fs::absolute(argv[1]);
+  const fs::path cache = fs::absolute(argv[2]);
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  fs::create_directories(cache);
+
+  constexpr int64_t kMB = 1 << 20;
+  std::vector<Case> cases;
+  for (int mb : {16, 64, 256}) {
+    cases.push_back({std::to_string(mb) + "MB", qrv::gen::specForSize(mb * kMB, 1000 + mb)});
+  }
+  // Many small records: 300,000 characters and 300,000 ships in about 128 MB.
+  qrv::gen::DatabaseSpec many;
+  many.seed = 300;
+  many.keptCharacters = 291000;
+  many.shortCharacters = 9000;
+  many.shipsOfKept = 280000;
+  many.shipsOfShort = 10000;
+  many.shipsOfMissing = 10000;
+  many.metaMapHexes = 20000;
+  many.newsStories = 5000;
+  many.preparedMissions = 5000;
+  many.auctionItems = 10000;
+  many.characterMin = 219, many.characterMax = 420;
+  many.shortMin = 64, many.shortMax = 218;
+  many.shipMin = 64, many.shipMax = 120;
+  cases.push_back({"300kx300k", many});
+
+  std::printf("%-12s %10s %10s %10s %8s %8s %12s\n", "case", "MB", "clean s", "floor s", "ratio",
+              "s/MB*1e3", "rss/byte");
+  double ratio256 = 0, rss256 = 0;
+  for (const Case& c : cases) {
+    const fs::path db = cached(cache, c);
+    const fs::path dir = cache / ("run-" + c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_hard_link(db, dir / "Qrvdata.sds");
+    const double mb = static_cast<double>(fs::file_size(db)) / kMB;
+    std::vector<double> clean, floor;
+    long peakKb = 0;
+    for (int i = 0; i < runs; ++i) {
+      const Sample a = runIn((build / "qrvclean").string(), dir);
+      const Sample b = runIn((build / "qrvfloor").string(), dir);
+      clean.push_back(a.seconds);
+      floor.push_back(b.seconds);
+      peakKb = std::max(peakKb, a.peakKb);
+    }
+    fs::remove_all(dir);
+    const double ratio = median(clean) / median(floor);
+    const double rss = peakKb * 1024.0 / static_cast<double>(fs::file_size(db));
+    std::printf("%-12s %10.1f %10.3f %10.3f %8.2f %8.2f %12.2f\n", c.name.c_str(), mb,
+                median(clean), median(floor), ratio, median(clean) / mb * 1e3, rss);
+    std::fflush(stdout);
+    if (c.name == "256MB") ratio256 = ratio, rss256 = rss;
+  }
+  std::printf("ratio=%.2f rss_per_byte=%.2f\n", ratio256, rss256);
+  return 0;
+}
