@@ -1,6 +1,7 @@
 #include "clean/filtered_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "bytetext/byte_text.h"
@@ -25,12 +26,23 @@ int32_t markRecords(char* textImage, int32_t imageLength, const uint8_t* flags, 
   return marked;
 }
 
+// The byte texts behind one spare character, so that one four-character
+// store writes an entry; the spare lands on the last character of the entry
+// before, which is made next.
+constexpr auto kTextsAfterSpare = [] {
+  std::array<std::array<char, 4>, 256> texts{};
+  for (int v = 0; v < 256; ++v) texts[v] = {'\0', kByteTexts[v][0], kByteTexts[v][1], kByteTexts[v][2]};
+  return texts;
+}();
+
 }  // namespace
 
 char* buildTextImage(const uint8_t* bytes, char* textImage, int32_t length) {
-  for (int64_t i = 0; i < length; ++i) {
-    std::memcpy(textImage + 3 * i, byteTextView(static_cast<int8_t>(bytes[i])).data(), 3);
+  for (int32_t i = length - 1; i >= 1; --i) {
+    const uint8_t b = bytes[i];
+    std::memcpy(textImage + 3 * int64_t{i} - 1, kTextsAfterSpare[b].data(), 4);
   }
+  if (length > 0) std::memcpy(textImage, byteTextView(static_cast<int8_t>(bytes[0])).data(), 3);
   return textImage;
 }
 
@@ -46,10 +58,15 @@ int32_t markRemovedRecords(char* textImage, int32_t imageLength, const uint8_t* 
 int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_t* buffer,
                               int32_t capacity) {
   int32_t k = 0;
-  for (int64_t i = 0; i < imageLength && k < capacity; ++i) {
-    const std::string_view entry = textImageEntry(textImage, i);
-    if (entry == kRemovalMarker) continue;
-    buffer[k++] = static_cast<uint8_t>(textToByte(entry));
+  const char* entry = textImage;
+  for (int32_t i = 0; i < imageLength && k < capacity; ++i, entry += 3) {
+    // The whole-text test against "OUT", spelled out: a byte text fails it
+    // at its first character.
+    if (entry[0] == kRemovalMarker[0] && entry[1] == kRemovalMarker[1] &&
+        entry[2] == kRemovalMarker[2]) {
+      continue;
+    }
+    buffer[k++] = static_cast<uint8_t>(textToByte(std::string_view(entry, 3)));
   }
   return k;
 }

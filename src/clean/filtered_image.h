@@ -18,8 +18,13 @@ inline std::string_view textImageEntry(const char* textImage, int64_t i) {
   return std::string_view(textImage + 3 * i, 3);
 }
 
+inline int64_t textImageSize(int32_t length) { return int64_t{length} * 3; }
+
 // Entry i = the byte text of image byte i, for every i < length.
-// REQUIRES: textImage holds 3 * length characters.
+// REQUIRES: textImage holds textImageSize(length) characters. It may be the
+// image's own buffer grown to that size: entries are made from the last to
+// the first, and entry i is stored after byte i is read, above every byte
+// still to be read.
 char* buildTextImage(const uint8_t* bytes, char* textImage, int32_t length);
 
 // Marks the entries of every removed record, characters first, with "OUT".
@@ -33,7 +38,9 @@ int32_t markRemovedRecords(char* textImage, int32_t imageLength, const uint8_t* 
                            const int32_t* characterLengths, const int32_t* shipLengths);
 
 // Decodes every entry that is not "OUT", in order, into `buffer`, writing at
-// most `capacity` bytes. Returns the number of bytes written.
+// most `capacity` bytes. Returns the number of bytes written. `buffer` may be
+// the text image's own storage: byte k is written only after entry k and
+// every entry before it has been read, and lies before the next entry.
 int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_t* buffer,
                               int32_t capacity);
 

@@ -19,7 +19,7 @@ struct Removed {
 std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector<Removed>& chars,
                             const std::vector<Removed>& ships) {
   const auto length = static_cast<int32_t>(image.size());
-  std::vector<char> text(image.size() * 3 + 1);
+  std::vector<char> text(static_cast<size_t>(textImageSize(length)));
   buildTextImage(image.data(), text.data(), length);
   const auto columns = [](const std::vector<Removed>& records, std::vector<int32_t>& offsets,
                           std::vector<int32_t>& lengths, std::vector<uint8_t>& flags) {
@@ -45,6 +45,10 @@ std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector
   EXPECT_EQ(written, length - marked);
   EXPECT_EQ(out[static_cast<size_t>(written)], 0xCC) << "wrote past the filtered length";
   out.resize(static_cast<size_t>(written));
+  // Assembled in place, in the text image's own storage, it comes out the same.
+  auto* inPlace = reinterpret_cast<uint8_t*>(text.data());
+  EXPECT_EQ(assembleFilteredImage(text.data(), length, inPlace, length - marked), written);
+  EXPECT_EQ(std::vector<uint8_t>(inPlace, inPlace + written), out);
   return out;
 }
 
@@ -56,9 +60,21 @@ std::vector<uint8_t> bytes(std::initializer_list<int> values) {
 
 TEST(BuildTextImage, EveryByteBecomesItsText) {
   const std::vector<uint8_t> image = bytes({0x00, 0x3F, 0x80, 0xFF});
-  std::vector<char> text(12);
+  std::vector<char> text(13, '#');
   buildTextImage(image.data(), text.data(), 4);
-  EXPECT_EQ(std::string(text.begin(), text.end()), "+00+3F-80-FF");
+  EXPECT_EQ(std::string(text.begin(), text.end()), "+00+3F-80-FF#");
+}
+
+TEST(BuildTextImage, InTheImagesOwnGrownBuffer) {
+  std::string expected;
+  std::vector<uint8_t> storage;
+  for (int v = 0; v < 256; ++v) {
+    storage.push_back(static_cast<uint8_t>(255 - v));
+    expected += byteToText(static_cast<int8_t>(255 - v));
+  }
+  storage.resize(3 * 256, '#');
+  buildTextImage(storage.data(), reinterpret_cast<char*>(storage.data()), 256);
+  EXPECT_EQ(std::string(storage.begin(), storage.end()), expected);
 }
 
 TEST(FilteredImage, Cases) {

@@ -7,15 +7,34 @@
 namespace qrv {
 namespace {
 
-// The one-request read that loading and reading back share. `expected` is
-// the number of bytes the file must deliver, or -1 to measure the file.
-LoadResult readWhole(const char* name, int64_t expected, DatabaseImage& image) {
+bool isFolder(const char* name) {
   // A folder opens like a file on some systems and may measure as empty.
   std::error_code error;
-  if (std::filesystem::is_directory(name, error)) return LoadResult::kCannotRead;
-  int64_t length = expected;
-  if (length < 0) {
-    std::ifstream measure(name, std::ios::in | std::ios::binary);
+  return std::filesystem::is_directory(name, error);
+}
+
+// Requests `length` bytes of `name` into `buffer` with one read; true only
+// when all of them arrived and the file closed cleanly.
+bool readInto(const char* name, int64_t length, uint8_t* buffer) {
+  std::ifstream in(name, std::ios::in | std::ios::binary);
+  if (!in) return false;
+  in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(length));
+  const bool complete = in.good() && in.gcount() == length;
+  in.close();
+  return complete && !in.fail();
+}
+
+}  // namespace
+
+ByteBuffer allocateBytes(int64_t n) {
+  return ByteBuffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1))));
+}
+
+LoadResult loadDatabaseImage(DatabaseImage& image) {
+  if (isFolder(kInputFileName)) return LoadResult::kCannotRead;
+  int64_t length = 0;
+  {
+    std::ifstream measure(kInputFileName, std::ios::in | std::ios::binary);
     if (!measure) return LoadResult::kCannotRead;
     const std::streamoff start = measure.tellg();
     measure.seekg(0, std::ios::end);
@@ -25,23 +44,13 @@ LoadResult readWhole(const char* name, int64_t expected, DatabaseImage& image) {
   }
   // The length is held in 32 bits; a larger file cannot be loaded whole.
   if (length > std::numeric_limits<int32_t>::max()) return LoadResult::kCannotRead;
-
-  std::ifstream in(name, std::ios::in | std::ios::binary);
-  if (!in) return LoadResult::kCannotRead;
-  std::unique_ptr<uint8_t[]> bytes = allocateArray<uint8_t>(length);
+  ByteBuffer bytes = allocateBytes(length);
   if (!bytes) return LoadResult::kOutOfMemory;
-  in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(length));
-  const bool complete = in.good() && in.gcount() == length;
-  in.close();
-  if (!complete || in.fail()) return LoadResult::kCannotRead;
+  if (!readInto(kInputFileName, length, bytes.get())) return LoadResult::kCannotRead;
   image.bytes = std::move(bytes);
   image.length = static_cast<int32_t>(length);
   return LoadResult::kLoaded;
 }
-
-}  // namespace
-
-LoadResult loadDatabaseImage(DatabaseImage& image) { return readWhole(kInputFileName, -1, image); }
 
 int32_t readHeaderObjectCount(const DatabaseImage& image) {
   uint32_t count = 0;
@@ -63,8 +72,9 @@ bool writeFilteredDatabase(std::ofstream& out, const uint8_t* bytes, int32_t len
   return !out.fail();
 }
 
-LoadResult readBackFilteredDatabase(int32_t length, DatabaseImage& image) {
-  return readWhole(kOutputFileName, length, image);
+LoadResult readBackFilteredDatabase(int32_t length, uint8_t* buffer) {
+  if (isFolder(kOutputFileName)) return LoadResult::kCannotRead;
+  return readInto(kOutputFileName, length, buffer) ? LoadResult::kLoaded : LoadResult::kCannotRead;
 }
 
 }  // namespace qrv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -13,15 +14,25 @@ namespace qrv {
 inline constexpr char kInputFileName[] = "Qrvdata.sds";
 inline constexpr char kOutputFileName[] = "Qrvdata.out";
 
+struct FreeBuffer {
+  void operator()(void* p) const { std::free(p); }
+};
+// A byte buffer from the C heap, so that it can grow in place (realloc).
+using ByteBuffer = std::unique_ptr<uint8_t[], FreeBuffer>;
+
+// Allocates n bytes (at least one, so an empty image has a buffer too), or
+// returns null when memory is short.
+ByteBuffer allocateBytes(int64_t n);
+
 // A whole database file in memory: exactly `length` bytes in file order.
 struct DatabaseImage {
-  std::unique_ptr<uint8_t[]> bytes;
+  ByteBuffer bytes;
   int32_t length = 0;
 };
 
 enum class LoadResult {
   kLoaded,
-  kCannotRead,    // missing, a folder, unreadable, shorter than measured, or 2^31 bytes or more
+  kCannotRead,  // missing, a folder, unreadable, shorter than measured, or 2^31 bytes or more
   kOutOfMemory,
 };
 
@@ -40,11 +51,12 @@ bool openFilteredDatabase(std::ofstream& out);
 // the close failed: the file on disk then cannot be trusted.
 bool writeFilteredDatabase(std::ofstream& out, const uint8_t* bytes, int32_t length);
 
-// Reads the first `length` bytes of "Qrvdata.out" with one read request.
-LoadResult readBackFilteredDatabase(int32_t length, DatabaseImage& image);
+// Reads the first `length` bytes of "Qrvdata.out" with one read request into
+// `buffer`, which the caller provides with room for them.
+LoadResult readBackFilteredDatabase(int32_t length, uint8_t* buffer);
 
-// Allocates n elements (at least one, so an empty image has a buffer too),
-// or returns null when memory is short; never throws.
+// Allocates n elements (at least one), or returns null when memory is
+// short; never throws.
 template <typename T>
 std::unique_ptr<T[]> allocateArray(int64_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]);

@@ -10,7 +10,7 @@ namespace {
 
 DatabaseImage imageOf(const std::vector<uint8_t>& bytes) {
   DatabaseImage image;
-  image.bytes = allocateArray<uint8_t>(static_cast<int64_t>(bytes.size()));
+  image.bytes = allocateBytes(static_cast<int64_t>(bytes.size()));
   if (!bytes.empty()) std::memcpy(image.bytes.get(), bytes.data(), bytes.size());
   image.length = static_cast<int32_t>(bytes.size());
   return image;

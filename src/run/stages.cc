@@ -1,5 +1,7 @@
 #include "run/stages.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -65,7 +67,7 @@ int runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus
   return kSuccess;
 }
 
-int runCleaningStage(const DatabaseImage& input, const ObjectCensus& census) {
+int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   const uint8_t* bytes = input.bytes.get();
   const int32_t length = input.length;
   say(msg::kCleaning);
@@ -91,40 +93,44 @@ int runCleaningStage(const DatabaseImage& input, const ObjectCensus& census) {
   flagUnownedShips(characters.flags.get(), characters.count, ships.count, ships.keys.get(),
                    characters.keys.get(), ships.lengths.get(), keptKeys.get(), ships.flags.get());
 
-  std::unique_ptr<char[]> textImage = allocateArray<char>(int64_t{length} * kByteTextLength);
-  if (!textImage) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
-  buildTextImage(bytes, textImage.get(), length);
+  // The input's buffer grows into the text image and then, assembled in
+  // place, holds the filtered image at its front and the read-back image
+  // right after it: memory touched for the first time costs more than any
+  // pass over it. The records are all read by now; the input is not needed
+  // as bytes again.
+  void* grown = std::realloc(input.bytes.get(), static_cast<size_t>(std::max<int64_t>(
+                                                    textImageSize(length), 1)));
+  if (grown == nullptr) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
+  input.bytes.release();
+  input.bytes.reset(static_cast<uint8_t*>(grown));
+  char* textImage = static_cast<char*>(grown);
+  buildTextImage(input.bytes.get(), textImage, length);
+  input.length = 0;
   // The filtered length is what the marking leaves: where removed records
   // overlap, their shared bytes leave once.
   const int32_t removed = markRemovedRecords(
-      textImage.get(), length, characters.flags.get(), ships.flags.get(), characters.count,
+      textImage, length, characters.flags.get(), ships.flags.get(), characters.count,
       ships.count, characters.offsets.get(), ships.offsets.get(), characters.lengths.get(),
       ships.lengths.get());
   const int32_t filteredLength = length - removed;
-  std::unique_ptr<uint8_t[]> filtered = allocateArray<uint8_t>(filteredLength);
-  if (!filtered) return fail(kOutputNotReadBack, msg::kNoMemoryForFiltered, msg::kError6);
+  auto* filtered = reinterpret_cast<uint8_t*>(textImage);
+  uint8_t* readBack = filtered + filteredLength;
 
   std::ofstream out;
   if (!openFilteredDatabase(out)) return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
-  assembleFilteredImage(textImage.get(), length, filtered.get(), filteredLength);
-  if (!writeFilteredDatabase(out, filtered.get(), filteredLength)) {
+  assembleFilteredImage(textImage, length, filtered, filteredLength);
+  if (!writeFilteredDatabase(out, filtered, filteredLength)) {
     return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
-  }
-
-  DatabaseImage readBack;
-  const LoadResult result = readBackFilteredDatabase(filteredLength, readBack);
-  if (result == LoadResult::kOutOfMemory) {
-    return fail(kOutputNotReadBack, msg::kNoMemoryForReadBack, msg::kError6);
   }
   // A file that does not hold what was written (a device that swallows
   // writes, another program) must never be reported as a good database.
-  if (result != LoadResult::kLoaded ||
-      std::memcmp(readBack.bytes.get(), filtered.get(), static_cast<size_t>(filteredLength)) != 0) {
+  if (readBackFilteredDatabase(filteredLength, readBack) != LoadResult::kLoaded ||
+      std::memcmp(readBack, filtered, static_cast<size_t>(filteredLength)) != 0) {
     return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
   }
 
   say(msg::kGettingNewCount);
-  const int32_t newCount = countObjects(readBack.bytes.get(), readBack.length);
+  const int32_t newCount = countObjects(readBack, filteredLength);
   std::cout << msg::kNewCount << newCount << '\n';
   say(msg::kDone);
   return kSuccess;

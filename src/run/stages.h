@@ -27,6 +27,7 @@ int runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus
 
 // The cleaning stage: removes the records, writes "Qrvdata.out", reads it
 // back and reports the new count. Returns kSuccess or the failure's code.
-int runCleaningStage(const DatabaseImage& input, const ObjectCensus& census);
+// Consumes the input: its buffer becomes the text image.
+int runCleaningStage(DatabaseImage& input, const ObjectCensus& census);
 
 }  // namespace qrv

@@ -7,12 +7,18 @@ namespace qrv {
 ObjectCensus takeCensus(const uint8_t* bytes, int32_t length, int32_t total) {
   ObjectCensus census;
   census.total = total;
-  census.metaMapHexCount = countTypeTag(bytes, length, kMetaMapHexTag);
-  census.newsStoryCount = countTypeTag(bytes, length, kNewsStoryTag);
-  census.preparedMissionsCount = countTypeTag(bytes, length, kPreparedMissionsTag);
-  census.servCharacterCount = countTypeTag(bytes, length, kServCharacterTag);
-  census.shipCount = countTypeTag(bytes, length, kShipTag);
-  census.auctionItemCount = countTypeTag(bytes, length, kAuctionItemTag);
+  // The six classes in one pass: a pass over a large image costs far more
+  // than testing one window against six tags.
+  const std::string_view tags[] = {kMetaMapHexTag,    kNewsStoryTag, kPreparedMissionsTag,
+                                   kServCharacterTag, kShipTag,      kAuctionItemTag};
+  int32_t counts[6];
+  countTypeTags(bytes, length, tags, 6, counts);
+  census.metaMapHexCount = counts[0];
+  census.newsStoryCount = counts[1];
+  census.preparedMissionsCount = counts[2];
+  census.servCharacterCount = counts[3];
+  census.shipCount = counts[4];
+  census.auctionItemCount = counts[5];
   // Each count is at most length / 4, so the sum cannot overflow 32 bits by
   // much; add in 64 bits all the same.
   const int64_t accounted = int64_t{census.metaMapHexCount} + census.newsStoryCount +

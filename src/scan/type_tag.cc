@@ -8,6 +8,21 @@ int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag)
   return count;
 }
 
+void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view* tags,
+                   int32_t tagCount, int32_t* counts) {
+  for (int32_t t = 0; t < tagCount; ++t) counts[t] = 0;
+  // Every window a tag can match starts at a "?"; each is tested against
+  // every tag that fits before the end of the image.
+  forEachTag(bytes, length, "?", [&](int32_t p) {
+    for (int32_t t = 0; t < tagCount; ++t) {
+      if (int64_t{p} + static_cast<int64_t>(tags[t].size()) <= length &&
+          windowHoldsTag(bytes + p, tags[t])) {
+        ++counts[t];
+      }
+    }
+  });
+}
+
 int32_t countObjects(const uint8_t* bytes, int32_t length) {
   return countTypeTag(bytes, length, kTagPrefix);
 }

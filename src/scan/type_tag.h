@@ -56,6 +56,11 @@ void forEachTag(const uint8_t* bytes, int32_t length, std::string_view tag, Foun
 // The number of occurrences of `tag` in the image, 0 or more.
 int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag);
 
+// countTypeTag for several tags that all begin with "?" at once: counts[t]
+// = countTypeTag(bytes, length, tags[t]), in one pass over the image.
+void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view* tags,
+                   int32_t tagCount, int32_t* counts);
+
 // The number of objects in an image: the occurrences of the tag prefix.
 int32_t countObjects(const uint8_t* bytes, int32_t length);
 

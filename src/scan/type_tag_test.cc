@@ -39,7 +39,13 @@ TEST(CountTypeTag, Cases) {
       {"prefix inside record data", std::string("\x00\x01?AVt\x00", 7) + ship, kTagPrefix, 2},
       {"question marks without tags", "????AV?AV", kTagPrefix, 0},
   };
-  for (const auto& c : kCases) EXPECT_EQ(count(c.image, c.tag), c.expected) << c.name;
+  for (const auto& c : kCases) {
+    EXPECT_EQ(count(c.image, c.tag), c.expected) << c.name;
+    int32_t together = -1;
+    countTypeTags(reinterpret_cast<const uint8_t*>(c.image.data()),
+                  static_cast<int32_t>(c.image.size()), &c.tag, 1, &together);
+    EXPECT_EQ(together, c.expected) << c.name << " (several tags at once)";
+  }
 }
 
 TEST(CountTypeTag, ReadsNothingPastTheLength) {
