@@ -6,11 +6,9 @@
 #include <iostream>
 
 #include "clean/filtered_image.h"
-#include "clean/removal.h"
 #include "run/messages.h"
+#include "run/record_tables.h"
 #include "run/wait_for_key.h"
-#include "scan/owner_key.h"
-#include "scan/records.h"
 #include "scan/type_tag.h"
 
 namespace qrv {
@@ -23,24 +21,6 @@ int fail(int code, const char* cause, const char* errorLine) {
   if (cause != nullptr) say(cause);
   say(errorLine);
   return code;
-}
-
-// The four columns of a record table, sized from the census count.
-struct RecordTable {
-  int32_t count = 0;
-  std::unique_ptr<int32_t[]> offsets;
-  std::unique_ptr<int32_t[]> lengths;
-  std::unique_ptr<OwnerKey[]> keys;
-  std::unique_ptr<uint8_t[]> flags;
-};
-
-bool allocateTable(RecordTable& table, int32_t count) {
-  table.count = count;
-  table.offsets = allocateArray<int32_t>(count);
-  table.lengths = allocateArray<int32_t>(count);
-  table.keys = allocateArray<OwnerKey>(count);
-  table.flags = allocateArray<uint8_t>(count);
-  return table.offsets && table.lengths && table.keys && table.flags;
 }
 
 }  // namespace
@@ -68,7 +48,6 @@ int runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus
 }
 
 int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
-  const uint8_t* bytes = input.bytes.get();
   const int32_t length = input.length;
   say(msg::kCleaning);
 
@@ -80,18 +59,7 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
     return fail(kOutputNotReadBack, msg::kNoMemoryForTables, msg::kError6);
   }
 
-  findCharacterOffsets(bytes, length, characters.offsets.get(), characters.count);
-  readRecordLengths(bytes, length, characters.count, characters.offsets.get(), kCharacterKeyStart,
-                    characters.lengths.get());
-  flagShortCharacters(characters.lengths.get(), characters.count, characters.flags.get());
-  makeCharacterKeys(bytes, length, characters.count, characters.offsets.get(),
-                    characters.keys.get());
-  findShipOffsets(bytes, length, ships.offsets.get(), ships.count);
-  readRecordLengths(bytes, length, ships.count, ships.offsets.get(), kShipKeyStart,
-                    ships.lengths.get());
-  makeShipKeys(bytes, length, ships.count, ships.offsets.get(), ships.keys.get());
-  flagUnownedShips(characters.flags.get(), characters.count, ships.count, ships.keys.get(),
-                   characters.keys.get(), ships.lengths.get(), keptKeys.get(), ships.flags.get());
+  judgeRecords(input.bytes.get(), length, characters, ships, keptKeys.get());
 
   // The input's buffer grows into the text image and then, assembled in
   // place, holds the filtered image at its front and the read-back image
