@@ -8,55 +8,12 @@
 #include <vector>
 
 #include "dbgen/dbgen.h"
+#include "oracle.h"
 #include "process.h"
+#include "transcripts.h"
 
 namespace qrv::test {
 namespace {
-
-const char kLoaded[] =
-    "Info:   Database opened.\n"
-    "Info:   Reading database into the buffer...\n";
-
-std::string censusPassed(int32_t count) {
-  const std::string n = std::to_string(count);
-  return std::string(kLoaded) + "Info:   Database object count: " + n +
-         "\n"
-         "Info:   Now counting objects manually, to be sure value is correct...\n"
-         "Info:   File object count: " +
-         n +
-         "\n"
-         "Info:   Objects found match the database object count.\n"
-         "Info:   Sorting objects, this may take a few minutes.\n"
-         "        Please wait.\n"
-         "Info:   Finished object sorting.\n";
-}
-
-std::string cleanedTo(int32_t count, int32_t newCount) {
-  return censusPassed(count) +
-         "Info:   Database clean is in progress...\n"
-         "        This may take a few minutes, please wait...\n"
-         "Info:   Getting new object count...\n"
-         "Info:   New object count is: " +
-         std::to_string(newCount) +
-         "\n"
-         "Info:   Done!\n"
-         "        You must edit the database object count manually.\n"
-         "        (The object count is hex pairs 5,6,7,8 -- pairs read in reverse)\n"
-         "\n"
-         "        The filtered database is named Qrvdata.out and must be copied to your\n"
-         "        ..\\saves\\Auto Save\\ directory as well.  Backup your old database and\n"
-         "        rename the new database to Qrvdata.sds, and start up your server.\n";
-}
-
-const char kCannotLoad[] =
-    "Fatal:  Couldn't open file!\n"
-    "Fatal:  Error (-1) encountered. Shutting down.\n";
-
-const char kCannotReadBack[] =
-    "Info:   Database clean is in progress...\n"
-    "        This may take a few minutes, please wait...\n"
-    "Fatal:  Couldn't open file!\n"
-    "Fatal:  Error (-6) encountered. Shutting down.\n";
 
 // The worked example: 812 objects, of which 10 short characters and the 12
 // ships that no kept character owns leave.
@@ -73,45 +30,6 @@ gen::DatabaseSpec workedExample() {
   spec.preparedMissions = 59;
   spec.auctionItems = 50;
   return spec;
-}
-
-// What the output must be, worked out independently of the program: the
-// generator writes its records one after another from byte 8, so walk them
-// by their length fields and apply the two rules.
-std::vector<uint8_t> expectedOutput(const std::vector<uint8_t>& db) {
-  struct Record {
-    size_t offset, length;
-    bool character, ship;
-    std::string key;
-  };
-  std::vector<Record> records;
-  for (size_t r = 8; r < db.size();) {
-    const size_t length = (db[r] | db[r + 1] << 8 | db[r + 2] << 16 | size_t{db[r + 3]} << 24) + 8;
-    const std::string tag(db.begin() + static_cast<long>(r) + 13, db.begin() + static_cast<long>(r) + 32);
-    Record rec{r, length, tag == "?AVtServCharacter@@", tag.rfind("?AVtShip@@", 0) == 0, ""};
-    const size_t keyAt = rec.character ? 38 : 42;
-    if (rec.character || rec.ship) rec.key.assign(db.begin() + static_cast<long>(r + keyAt), db.begin() + static_cast<long>(r + keyAt + 6));
-    records.push_back(rec);
-    r += length;
-  }
-  std::vector<bool> removed(records.size(), false);
-  std::vector<std::string> keptKeys;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (!records[i].character) continue;
-    removed[i] = records[i].length < 219;
-    if (!removed[i]) keptKeys.push_back(records[i].key);
-  }
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (!records[i].ship) continue;
-    removed[i] = std::find(keptKeys.begin(), keptKeys.end(), records[i].key) == keptKeys.end();
-  }
-  std::vector<uint8_t> out(db.begin(), db.begin() + 8);
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (removed[i]) continue;
-    out.insert(out.end(), db.begin() + static_cast<long>(records[i].offset),
-               db.begin() + static_cast<long>(records[i].offset + records[i].length));
-  }
-  return out;
 }
 
 TEST(EndToEnd, MissingInput) {
@@ -213,7 +131,7 @@ TEST(EndToEnd, WorkedExample) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
   const std::vector<uint8_t> out = readFile(dir.file("Qrvdata.out"));
-  EXPECT_EQ(out, expectedOutput(db));
+  EXPECT_EQ(out, oracle::filtered(db.data(), db.size()));
   EXPECT_LT(out.size(), db.size());
   EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db);
 }
@@ -224,7 +142,7 @@ TEST(EndToEnd, ArgumentsChangeNothing) {
   const std::string expected = transcript(cleanedTo(812, 790));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-o", "other.out", "Qrvdata.sds"}, {""}}) {
-    const RunResult run = runCleaner(dir.path, args);
+    const RunResult run = runCleaner(dir.path, {args});
     EXPECT_EQ(run.out, expected) << args[0];
     EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(fileExists(dir.file("other.out")));

@@ -28,8 +28,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, error);
 }
 
-RunResult runCleaner(const std::string& dir, const std::vector<std::string>& args,
-                     int64_t addressSpaceLimit) {
+RunResult runCleaner(const std::string& dir, const RunOptions& options) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -43,15 +42,18 @@ RunResult runCleaner(const std::string& dir, const std::vector<std::string>& arg
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
-    if (addressSpaceLimit > 0) {
-      const rlimit limit{static_cast<rlim_t>(addressSpaceLimit),
-                         static_cast<rlim_t>(addressSpaceLimit)};
+    if (options.addressSpaceLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                         static_cast<rlim_t>(options.addressSpaceLimit)};
       setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(122);
     }
     std::vector<char*> argv;
     std::string program = QRVCLEAN_PATH;
     argv.push_back(program.data());
-    std::vector<std::string> copies = args;
+    std::vector<std::string> copies = options.args;
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
@@ -97,20 +99,6 @@ std::vector<uint8_t> readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
-
-std::string transcript(const std::string& body) {
-  // Written out here, not taken from the program, so a changed banner fails.
-  return "========================================================================\n"
-         "Veltrana\n"
-         "                       Database Cleaner\n"
-         "Written by Quillmarrow                               Compiled: 8/30/2003\n"
-         "Version 1 Beta\n"
-         "                      In Defense of the Federation,    \n"
-         "                                               by any means nessasary...\n"
-         "========================================================================\n"
-         "\n" +
-         body + "\nPress any key to exit...";
 }
 
 }  // namespace qrv::test

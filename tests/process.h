@@ -24,17 +24,17 @@ struct RunResult {
   int status = -1000;  // exit status 0..255, or -signal when killed
 };
 
-// Runs qrvclean in `dir` with `args`. A nonzero `addressSpaceLimit` caps the
-// program's virtual memory (RLIMIT_AS).
-RunResult runCleaner(const std::string& dir, const std::vector<std::string>& args = {},
-                     int64_t addressSpaceLimit = 0);
+struct RunOptions {
+  std::vector<std::string> args;
+  int64_t addressSpaceLimit = 0;  // nonzero: caps virtual memory (RLIMIT_AS)
+  bool asNobody = false;          // when root, runs as "nobody" so file modes apply
+};
+
+// Runs qrvclean in `dir`.
+RunResult runCleaner(const std::string& dir, const RunOptions& options = {});
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFile(const std::string& path);
 bool fileExists(const std::string& path);
-
-// The console transcript of a run, from the banner to the prompt, given the
-// lines that follow the banner's empty line.
-std::string transcript(const std::string& body);
 
 }  // namespace qrv::test
