@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 RUNS ?= 5
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo clean format windows test-windows bench
+.PHONY: all build test demo clean format windows test-windows bench test-sanitize fuzz
 all: build
 
 build:
@@ -25,6 +26,22 @@ windows:
 
 test-windows: build windows
 	tests/windows/test-windows.sh $(BUILD) build-win-i686 build-win-x86_64
+
+# Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_SANITIZE=ON >/dev/null
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer over the in-memory clean, from generated seeds, for FUZZ_SECONDS.
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQRV_TESTS=OFF -DQRV_FUZZ=ON -DQRV_SANITIZE=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target qrvfuzz qrvseeds
+	rm -rf build-fuzz/seeds && build-fuzz/qrvseeds build-fuzz/seeds
+	mkdir -p build-fuzz/corpus
+	build-fuzz/qrvfuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	  -rss_limit_mb=2048 -dict=fuzz/tags.dict -print_final_stats=1 build-fuzz/corpus build-fuzz/seeds
 
 # Timed runs of the real program against the floor; databases cached in bench/cache.
 bench:

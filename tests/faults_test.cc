@@ -1,6 +1,7 @@
 // Bad input and a bad disk, end to end: whatever happens, the input is never
 // changed, no run crashes, and a bad Qrvdata.out is never reported good.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +88,8 @@ TEST(Faults, InputThatIsAPipe) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("Qrvdata.sds").c_str(), 0644), 0);
   const std::vector<uint8_t> db = smallDatabase();
+  // The program may close the pipe before the write: that must not end the test.
+  const auto previous = signal(SIGPIPE, SIG_IGN);
   std::thread writer([&] {
     // Opens once the program opens the pipe to read, then hands over a part.
     const int fd = open(dir.file("Qrvdata.sds").c_str(), O_WRONLY);
@@ -100,6 +103,7 @@ TEST(Faults, InputThatIsAPipe) {
   const int unblock = open(dir.file("Qrvdata.sds").c_str(), O_RDONLY | O_NONBLOCK);
   writer.join();
   if (unblock >= 0) close(unblock);
+  signal(SIGPIPE, previous);
   EXPECT_EQ(run.out, transcript(kCannotLoad));
   EXPECT_EQ(run.status, 255);
   EXPECT_FALSE(fileExists(dir.file("Qrvdata.out")));
