@@ -2,9 +2,9 @@
 // databases of several sizes, alternating the two, and reports medians, their
 // ratio and the clean's peak resident memory per input byte.
 //   qrvbench BUILD_DIR CACHE_DIR [RUNS]
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   };
   for (uint64_t seed = 1; seed <= 4; ++seed) {
     qrv::gen::DatabaseSpec spec;

@@ -102,7 +102,8 @@ TEST(EndToEnd, CensusFailures) {
            "        so I can update the program.\n"
            "Fatal:  Error (-4) encountered.  Shutting down.\n",
        252},
-      {"empty file", {},
+      {"empty file",
+       {},
        censusPassed(0).substr(0, censusPassed(0).find("Info:   Finished")) +
            "Fatal:  -3 objects unaccounted for during sort process.\n"
            "        This should not have happened.  Please send me a copy of your database \n"
@@ -173,7 +174,8 @@ TEST(EndToEnd, OutputThatCannotBeWrittenIsNeverReportedGood) {
   } kCases[] = {
       {"linked to a full device",
        [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("Qrvdata.out").c_str()), 0); }},
-      {"a folder", [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("Qrvdata.out").c_str(), 0755), 0); }},
+      {"a folder",
+       [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("Qrvdata.out").c_str(), 0755), 0); }},
   };
   for (const auto& c : kCases) {
     TempDir dir;

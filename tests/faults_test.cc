@@ -1,8 +1,8 @@
 // Bad input and a bad disk, end to end: whatever happens, the input is never
 // changed, no run crashes, and a bad Qrvdata.out is never reported good.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,9 +54,9 @@ TEST(Faults, InputThatCannotBeLoaded) {
       // A kernel attribute file measures 4096 bytes and delivers a few.
       {"input delivers fewer bytes than measured",
        [](const TempDir& d, const std::vector<uint8_t>&) {
-         ASSERT_EQ(symlink("/sys/kernel/mm/transparent_hugepage/enabled",
-                           d.file("Qrvdata.sds").c_str()),
-                   0);
+         ASSERT_EQ(
+             symlink("/sys/kernel/mm/transparent_hugepage/enabled", d.file("Qrvdata.sds").c_str()),
+             0);
        },
        false},
       {"input of 2 GiB, never read",
@@ -118,11 +118,11 @@ TEST(Faults, TextImageThatCannotBeAllocated) {
   writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
   const RunResult run = runCleaner(dir.path, {.args = {}, .addressSpaceLimit = int64_t{112} << 20});
   const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
-  EXPECT_EQ(run.out, transcript(censusPassed(count) +
-                                "Info:   Database clean is in progress...\n"
-                                "        This may take a few minutes, please wait...\n"
-                                "Fatal:  Not enough memory for the text image.\n"
-                                "Fatal:  Error (-6) encountered. Shutting down.\n"));
+  EXPECT_EQ(run.out,
+            transcript(censusPassed(count) + "Info:   Database clean is in progress...\n"
+                                             "        This may take a few minutes, please wait...\n"
+                                             "Fatal:  Not enough memory for the text image.\n"
+                                             "Fatal:  Error (-6) encountered. Shutting down.\n"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 250);
   EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6}));
@@ -164,11 +164,14 @@ TEST(Faults, MalformedDatabases) {
 
 TEST(Faults, MalformedDatabasesEndAsExpected) {
   // Which way each damaged file goes, so that a change of policy shows.
-  const std::map<std::string, int> kStatus = {
-      {"truncated last record", 0}, {"length field 0xFFFFFFFF", 0},
-      {"character range past the end", 0}, {"negative length", 0},
-      {"tag at byte 0", 253}, {"record before the start", 0},
-      {"ship key past the end", 0}, {"overlapping records", 0}};
+  const std::map<std::string, int> kStatus = {{"truncated last record", 0},
+                                              {"length field 0xFFFFFFFF", 0},
+                                              {"character range past the end", 0},
+                                              {"negative length", 0},
+                                              {"tag at byte 0", 253},
+                                              {"record before the start", 0},
+                                              {"ship key past the end", 0},
+                                              {"overlapping records", 0}};
   for (const gen::NamedDatabase& db : gen::malformedDatabases()) {
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), db.bytes);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "dbgen/dbgen.h"
 #include "process.h"
 
 namespace qrv::test {
@@ -56,7 +57,9 @@ struct Terminal {
     }
     return true;
   }
-  void type(const std::string& keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
   bool running() { return waitpid(pid, nullptr, WNOHANG) == 0; }
 };
 
@@ -72,8 +75,12 @@ TEST(KeyWait, WaitsForOneKeyWithoutEchoAndRestoresTheTerminal) {
     const char* name;
     std::string key;
   } kCases[] = {
-      {"letter", "x"}, {"Enter", "\r"}, {"Ctrl+C", "\x03"}, {"cursor key", "\x1b[A"},
-      {"function key", "\x1bOP"}, {"Ctrl+Z", "\x1a"},
+      {"letter", "x"},
+      {"Enter", "\r"},
+      {"Ctrl+C", "\x03"},
+      {"cursor key", "\x1b[A"},
+      {"function key", "\x1bOP"},
+      {"Ctrl+Z", "\x1a"},
   };
   for (const auto& c : kCases) {
     TempDir dir;
@@ -111,6 +118,20 @@ TEST(KeyWait, MessagesAreVisibleBeforeTheKeyIsRead) {
   EXPECT_NE(term.screen.find("Fatal:  Error (-1) encountered. Shutting down."), std::string::npos);
   term.type("q");
   EXPECT_TRUE(term.waitFor("[end]"));
+}
+
+TEST(Console, EachMessageIsVisibleBeforeTheNextStageRuns) {
+  TempDir dir;
+  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::specForSize(32 << 20, 4)));
+  Terminal term(dir.path, kScript);
+  // The clean of 32 MB takes far longer than reading what the terminal shows.
+  ASSERT_TRUE(term.waitFor("please wait...\r\n", 20000)) << term.screen;
+  EXPECT_EQ(term.screen.find("Getting new object count"), std::string::npos)
+      << "the messages were held back until the work was done";
+  ASSERT_TRUE(term.waitFor("Press any key to exit...", 20000));
+  term.type(" ");
+  ASSERT_TRUE(term.waitFor("[end]"));
+  EXPECT_NE(term.screen.find("[rc=0]"), std::string::npos) << term.screen;
 }
 
 }  // namespace

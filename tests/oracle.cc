@@ -7,7 +7,7 @@ namespace qrv::oracle {
 namespace {
 
 struct Record {
-  bool inside = false;    // range, length field and key bytes all in the image
+  bool inside = false;  // range, length field and key bytes all in the image
   bool keyInside = false;
   int64_t offset = 0;
   int64_t length = 0;

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <stdexcept>
 
-
 namespace qrv::test {
 
 TempDir::TempDir() {
@@ -29,6 +28,13 @@ TempDir::~TempDir() {
 }
 
 RunResult runCleaner(const std::string& dir, const RunOptions& options) {
+  std::string program = QRVCLEAN_PATH;
+  if (options.asNobody) {
+    // "nobody" may not reach the build folder; a copy in the scratch folder it can.
+    const std::string copy = dir + "/qrvclean";
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    program = copy;
+  }
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -51,7 +57,6 @@ RunResult runCleaner(const std::string& dir, const RunOptions& options) {
       _exit(122);
     }
     std::vector<char*> argv;
-    std::string program = QRVCLEAN_PATH;
     argv.push_back(program.data());
     std::vector<std::string> copies = options.args;
     for (std::string& a : copies) argv.push_back(a.data());
@@ -87,7 +92,8 @@ RunResult runCleaner(const std::string& dir, const RunOptions& options) {
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 

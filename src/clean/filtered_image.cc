@@ -31,7 +31,8 @@ int32_t markRecords(char* textImage, int32_t imageLength, const uint8_t* flags, 
 // before, which is made next.
 constexpr auto kTextsAfterSpare = [] {
   std::array<std::array<char, 4>, 256> texts{};
-  for (int v = 0; v < 256; ++v) texts[v] = {'\0', kByteTexts[v][0], kByteTexts[v][1], kByteTexts[v][2]};
+  for (int v = 0; v < 256; ++v)
+    texts[v] = {'\0', kByteTexts[v][0], kByteTexts[v][1], kByteTexts[v][2]};
   return texts;
 }();
 

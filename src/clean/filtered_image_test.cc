@@ -37,9 +37,9 @@ std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector
   std::vector<uint8_t> cf, sf;
   columns(chars, co, cl, cf);
   columns(ships, so, sl, sf);
-  const int32_t marked =
-      markRemovedRecords(text.data(), length, cf.data(), sf.data(), static_cast<int32_t>(cf.size()),
-                         static_cast<int32_t>(sf.size()), co.data(), so.data(), cl.data(), sl.data());
+  const int32_t marked = markRemovedRecords(
+      text.data(), length, cf.data(), sf.data(), static_cast<int32_t>(cf.size()),
+      static_cast<int32_t>(sf.size()), co.data(), so.data(), cl.data(), sl.data());
   std::vector<uint8_t> out(image.size() + 1, 0xCC);
   const int32_t written = assembleFilteredImage(text.data(), length, out.data(), length - marked);
   EXPECT_EQ(written, length - marked);

@@ -15,8 +15,8 @@ bool allocateTable(RecordTable& table, int32_t count) {
   return table.offsets && table.lengths && table.keys && table.flags;
 }
 
-void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters,
-                  RecordTable& ships, OwnerKey* keptKeys) {
+void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
+                  OwnerKey* keptKeys) {
   findCharacterOffsets(bytes, length, characters.offsets.get(), characters.count);
   readRecordLengths(bytes, length, characters.count, characters.offsets.get(), kCharacterKeyStart,
                     characters.lengths.get());

@@ -24,7 +24,7 @@ bool allocateTable(RecordTable& table, int32_t count);
 
 // Fills both tables from the image. `keptKeys` is scratch with room for
 // characters.count keys. The counts must be the census counts of the image.
-void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters,
-                  RecordTable& ships, OwnerKey* keptKeys);
+void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
+                  OwnerKey* keptKeys);
 
 }  // namespace qrv

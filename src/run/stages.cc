@@ -66,8 +66,8 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   // right after it: memory touched for the first time costs more than any
   // pass over it. The records are all read by now; the input is not needed
   // as bytes again.
-  void* grown = std::realloc(input.bytes.get(), static_cast<size_t>(std::max<int64_t>(
-                                                    textImageSize(length), 1)));
+  void* grown = std::realloc(input.bytes.get(),
+                             static_cast<size_t>(std::max<int64_t>(textImageSize(length), 1)));
   if (grown == nullptr) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
   input.bytes.release();
   input.bytes.reset(static_cast<uint8_t*>(grown));
@@ -77,9 +77,8 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   // The filtered length is what the marking leaves: where removed records
   // overlap, their shared bytes leave once.
   const int32_t removed = markRemovedRecords(
-      textImage, length, characters.flags.get(), ships.flags.get(), characters.count,
-      ships.count, characters.offsets.get(), ships.offsets.get(), characters.lengths.get(),
-      ships.lengths.get());
+      textImage, length, characters.flags.get(), ships.flags.get(), characters.count, ships.count,
+      characters.offsets.get(), ships.offsets.get(), characters.lengths.get(), ships.lengths.get());
   const int32_t filteredLength = length - removed;
   auto* filtered = reinterpret_cast<uint8_t*>(textImage);
   uint8_t* readBack = filtered + filteredLength;

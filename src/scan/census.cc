@@ -21,10 +21,9 @@ ObjectCensus takeCensus(const uint8_t* bytes, int32_t length, int32_t total) {
   census.auctionItemCount = counts[5];
   // Each count is at most length / 4, so the sum cannot overflow 32 bits by
   // much; add in 64 bits all the same.
-  const int64_t accounted = int64_t{census.metaMapHexCount} + census.newsStoryCount +
-                            census.servCharacterCount + census.shipCount +
-                            census.preparedMissionsCount + census.auctionItemCount +
-                            FixedObjectCount;
+  const int64_t accounted =
+      int64_t{census.metaMapHexCount} + census.newsStoryCount + census.servCharacterCount +
+      census.shipCount + census.preparedMissionsCount + census.auctionItemCount + FixedObjectCount;
   census.unaccounted = static_cast<int32_t>(int64_t{total} - accounted);
   return census;
 }

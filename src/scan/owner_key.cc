@@ -8,8 +8,8 @@
 namespace qrv {
 namespace {
 
-OwnerKey* makeKeys(const uint8_t* bytes, int32_t imageLength, int32_t count,
-                   const int32_t* offsets, int32_t keyStart, OwnerKey* keys) {
+OwnerKey* makeKeys(const uint8_t* bytes, int32_t imageLength, int32_t count, const int32_t* offsets,
+                   int32_t keyStart, OwnerKey* keys) {
   for (int32_t i = 0; i < count; ++i) {
     const int64_t s = int64_t{offsets[i]} + keyStart;
     OwnerKey& key = keys[i];

@@ -29,8 +29,7 @@ int32_t* findCharacterOffsets(const uint8_t* bytes, int32_t length, int32_t* off
   return findOffsets(bytes, length, kServCharacterTag, offsets, capacity);
 }
 
-int32_t* findShipOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets,
-                         int32_t capacity) {
+int32_t* findShipOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets, int32_t capacity) {
   return findOffsets(bytes, length, kShipTag, offsets, capacity);
 }
 

@@ -28,8 +28,7 @@ inline constexpr int32_t kLengthOutsideImage = -1;
 // 0.. of `offsets`; at most `capacity` entries are written. Returns offsets.
 int32_t* findCharacterOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets,
                               int32_t capacity);
-int32_t* findShipOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets,
-                         int32_t capacity);
+int32_t* findShipOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets, int32_t capacity);
 
 // For each of the first `count` records, the length field + 8, computed in
 // 32-bit arithmetic; kLengthOutsideImage when the record's bytes from its

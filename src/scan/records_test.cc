@@ -15,10 +15,10 @@ const uint8_t kKey[6] = {0x01, 0x00, 0x00, 0x00, 0xFF, 0x80};
 
 TEST(FindOffsets, OffsetIsTagPositionMinus13InOrder) {
   std::vector<uint8_t> image(8, 0);
-  gen::appendRecord(image, kShipTag, 100, kShipKeyStart, kKey, 1);       // 8
+  gen::appendRecord(image, kShipTag, 100, kShipKeyStart, kKey, 1);                // 8
   gen::appendRecord(image, kServCharacterTag, 300, kCharacterKeyStart, kKey, 2);  // 108
-  gen::appendRecord(image, kShipTag, 60, kShipKeyStart, kKey, 3);        // 408
-  gen::appendRecord(image, kShipTag, 70, kShipKeyStart, kKey, 4);        // 468, back to back
+  gen::appendRecord(image, kShipTag, 60, kShipKeyStart, kKey, 3);                 // 408
+  gen::appendRecord(image, kShipTag, 70, kShipKeyStart, kKey, 4);  // 468, back to back
   const auto length = static_cast<int32_t>(image.size());
   int32_t ships[3] = {};
   int32_t characters[1] = {};

@@ -35,7 +35,10 @@ TEST(CountTypeTag, Cases) {
       {"back to back", ship + ship, kShipTag, 2},
       {"back to back objects", ship + ship, kTagPrefix, 2},
       {"lowercase is another byte", "?avtShip@@", kTagPrefix, 0},
-      {"top bit set never matches", "\xBF" "AVt \x3F\xC1Vt ?A\xD6t", kTagPrefix, 0},
+      {"top bit set never matches",
+       "\xBF"
+       "AVt \x3F\xC1Vt ?A\xD6t",
+       kTagPrefix, 0},
       {"prefix inside record data", std::string("\x00\x01?AVt\x00", 7) + ship, kTagPrefix, 2},
       {"question marks without tags", "????AV?AV", kTagPrefix, 0},
   };

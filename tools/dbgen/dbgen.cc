@@ -49,8 +49,8 @@ struct Planned {
 
 }  // namespace
 
-void appendRecord(std::vector<uint8_t>& out, std::string_view tag, int32_t length,
-                  int32_t keyStart, const uint8_t* key, uint64_t seed) {
+void appendRecord(std::vector<uint8_t>& out, std::string_view tag, int32_t length, int32_t keyStart,
+                  const uint8_t* key, uint64_t seed) {
   Rng rng{seed};
   const size_t r = out.size();
   out.resize(r + static_cast<size_t>(length));
@@ -94,9 +94,8 @@ std::vector<uint8_t> generateDatabase(const DatabaseSpec& spec) {
   }
   const auto addShips = [&](int32_t n, const std::vector<Key>* owners) {
     for (int32_t i = 0; i < n; ++i) {
-      const Key key = owners != nullptr && !owners->empty()
-                          ? (*owners)[rng.next() % owners->size()]
-                          : freshKey();
+      const Key key = owners != nullptr && !owners->empty() ? (*owners)[rng.next() % owners->size()]
+                                                            : freshKey();
       plan.push_back({kShipTag, rng.between(spec.shipMin, spec.shipMax), kShipKeyStart, key});
     }
   };

@@ -15,19 +15,19 @@ struct DatabaseSpec {
   uint64_t seed = 1;
   int32_t keptCharacters = 40;
   int32_t shortCharacters = 4;
-  int32_t shipsOfKept = 50;       // each owned by a kept character
-  int32_t shipsOfShort = 4;       // each owned by a short (removed) character
-  int32_t shipsOfMissing = 3;     // owned by no character at all
+  int32_t shipsOfKept = 50;    // each owned by a kept character
+  int32_t shipsOfShort = 4;    // each owned by a short (removed) character
+  int32_t shipsOfMissing = 3;  // owned by no character at all
   int32_t metaMapHexes = 10;
   int32_t newsStories = 5;
   int32_t preparedMissions = 5;
   int32_t auctionItems = 5;
-  int32_t furtherObjects = 3;     // objects of other classes; the cleaner expects 3
+  int32_t furtherObjects = 3;  // objects of other classes; the cleaner expects 3
   int32_t characterMin = 219, characterMax = 2000;  // kept character lengths
   int32_t shortMin = 64, shortMax = 218;            // short character lengths
   int32_t shipMin = 64, shipMax = 600;
   int32_t otherMin = 40, otherMax = 400;
-  int32_t headerDelta = 0;        // added to the true object count in the header
+  int32_t headerDelta = 0;  // added to the true object count in the header
 };
 
 // Builds a whole database: an 8-byte header with the object count, then the
@@ -41,8 +41,8 @@ DatabaseSpec specForSize(int64_t bytes, uint64_t seed);
 // `tag` at +13, and the six `key` bytes at `keyStart` (when keyStart >= 0).
 // Filler comes from `seed`. REQUIRES: the record is long enough to hold
 // what is placed in it.
-void appendRecord(std::vector<uint8_t>& out, std::string_view tag, int32_t length,
-                  int32_t keyStart, const uint8_t* key, uint64_t seed);
+void appendRecord(std::vector<uint8_t>& out, std::string_view tag, int32_t length, int32_t keyStart,
+                  const uint8_t* key, uint64_t seed);
 
 // Writes the header object count (bytes 4 to 7, little-endian).
 void setHeaderCount(std::vector<uint8_t>& db, uint32_t count);

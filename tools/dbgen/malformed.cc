@@ -33,7 +33,8 @@ void setField(std::vector<uint8_t>& db, size_t offset, uint32_t field) {
 
 // Sets the header to the number of tags, so the census passes.
 std::vector<uint8_t> counted(std::vector<uint8_t> db) {
-  const auto total = static_cast<uint32_t>(countObjects(db.data(), static_cast<int32_t>(db.size())));
+  const auto total =
+      static_cast<uint32_t>(countObjects(db.data(), static_cast<int32_t>(db.size())));
   setHeaderCount(db, total);
   return db;
 }
