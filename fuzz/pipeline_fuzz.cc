@@ -56,12 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<OwnerKey[]> keptKeys = allocateArray<OwnerKey>(census.servCharacterCount);
   judgeRecords(image.get(), length, characters, ships, keptKeys.get());
 
-  void* grown =
-      std::realloc(image.get(), static_cast<size_t>(std::max<int64_t>(textImageSize(length), 1)));
-  check(grown != nullptr, "text image");
-  image.release();
-  image.reset(static_cast<uint8_t*>(grown));
-  char* text = static_cast<char*>(grown);
+  check(growBytes(image, textImageSize(length)), "text image");
+  char* text = reinterpret_cast<char*>(image.get());
   buildTextImage(image.get(), text, length);
   const int32_t removed = markRemovedRecords(
       text, length, characters.flags.get(), ships.flags.get(), characters.count, ships.count,

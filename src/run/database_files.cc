@@ -1,5 +1,6 @@
 #include "run/database_files.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -28,6 +29,15 @@ bool readInto(const char* name, int64_t length, uint8_t* buffer) {
 
 ByteBuffer allocateBytes(int64_t n) {
   return ByteBuffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1))));
+}
+
+bool growBytes(ByteBuffer& buffer, int64_t n) {
+  if (n > std::numeric_limits<std::ptrdiff_t>::max()) return false;
+  void* grown = std::realloc(buffer.get(), static_cast<size_t>(n > 0 ? n : 1));
+  if (grown == nullptr) return false;
+  buffer.release();
+  buffer.reset(static_cast<uint8_t*>(grown));
+  return true;
 }
 
 LoadResult loadDatabaseImage(DatabaseImage& image) {

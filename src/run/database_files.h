@@ -24,6 +24,11 @@ using ByteBuffer = std::unique_ptr<uint8_t[], FreeBuffer>;
 // returns null when memory is short.
 ByteBuffer allocateBytes(int64_t n);
 
+// Grows `buffer` to n bytes (at least one), keeping its contents; false, with
+// the buffer unchanged, when memory is short or n does not fit the address
+// space (as on 32-bit Windows).
+bool growBytes(ByteBuffer& buffer, int64_t n);
+
 // A whole database file in memory: exactly `length` bytes in file order.
 struct DatabaseImage {
   ByteBuffer bytes;

@@ -1,7 +1,5 @@
 #include "run/stages.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -66,12 +64,10 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   // right after it: memory touched for the first time costs more than any
   // pass over it. The records are all read by now; the input is not needed
   // as bytes again.
-  void* grown = std::realloc(input.bytes.get(),
-                             static_cast<size_t>(std::max<int64_t>(textImageSize(length), 1)));
-  if (grown == nullptr) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
-  input.bytes.release();
-  input.bytes.reset(static_cast<uint8_t*>(grown));
-  char* textImage = static_cast<char*>(grown);
+  if (!growBytes(input.bytes, textImageSize(length))) {
+    return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
+  }
+  char* textImage = reinterpret_cast<char*>(input.bytes.get());
   buildTextImage(input.bytes.get(), textImage, length);
   input.length = 0;
   // The filtered length is what the marking leaves: where removed records
