@@ -19,7 +19,7 @@ demo: build
 
 windows:
 	for arch in i686 x86_64; do \
-	  cmake -S . -B build-win-$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$$arch.cmake \
+	  cmake -S . -B build-win-$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=$$arch \
 	    -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF >/dev/null && \
 	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean || exit 1; \
 	done

@@ -17,18 +17,7 @@ int main(int argc, char** argv) {
               static_cast<std::streamsize>(bytes.size()));
   };
   for (uint64_t seed = 1; seed <= 4; ++seed) {
-    qrv::gen::DatabaseSpec spec;
-    spec.seed = seed;
-    spec.keptCharacters = 3 + static_cast<int32_t>(seed);
-    spec.shortCharacters = 2;
-    spec.shipsOfKept = 4;
-    spec.shipsOfShort = 2;
-    spec.shipsOfMissing = 1;
-    spec.metaMapHexes = spec.newsStories = spec.preparedMissions = spec.auctionItems = 1;
-    spec.characterMax = 400;
-    spec.shipMax = 120;
-    spec.otherMax = 60;
-    save("valid-" + std::to_string(seed), qrv::gen::generateDatabase(spec));
+    save("valid-" + std::to_string(seed), qrv::gen::generateDatabase(qrv::gen::smallSpec(seed)));
   }
   int n = 0;
   for (const qrv::gen::NamedDatabase& db : qrv::gen::malformedDatabases()) {

@@ -132,6 +132,21 @@ std::vector<uint8_t> generateDatabase(const DatabaseSpec& spec) {
   return db;
 }
 
+DatabaseSpec smallSpec(uint64_t seed) {
+  DatabaseSpec spec;
+  spec.seed = seed;
+  spec.keptCharacters = 6;
+  spec.shortCharacters = 2;
+  spec.shipsOfKept = 6;
+  spec.shipsOfShort = 2;
+  spec.shipsOfMissing = 2;
+  spec.metaMapHexes = spec.newsStories = spec.preparedMissions = spec.auctionItems = 2;
+  spec.characterMax = 600;
+  spec.shipMax = 200;
+  spec.otherMax = 100;
+  return spec;
+}
+
 DatabaseSpec specForSize(int64_t bytes, uint64_t seed) {
   DatabaseSpec spec;
   spec.seed = seed;

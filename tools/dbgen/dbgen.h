@@ -34,6 +34,10 @@ struct DatabaseSpec {
 // records in a shuffled order.
 std::vector<uint8_t> generateDatabase(const DatabaseSpec& spec);
 
+// A spec for a database of a few KB that still has every kind of record:
+// kept and short characters, ships of kept, short and missing owners.
+DatabaseSpec smallSpec(uint64_t seed);
+
 // A spec whose database is about `bytes` long, with the given seed.
 DatabaseSpec specForSize(int64_t bytes, uint64_t seed);
 
