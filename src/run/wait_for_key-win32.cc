@@ -43,7 +43,9 @@ void waitForKey() {
     CloseHandle(in);
     return;
   }
-  // Ctrl+C is read as a key instead of ending the process mid-wait.
+  // Ctrl+C is read as a key instead of ending the process mid-wait, which
+  // would lose the run's exit code.
+  SetConsoleCtrlHandler(nullptr, TRUE);
   SetConsoleMode(in, saved & ~(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
   for (;;) {
     INPUT_RECORD record;
@@ -56,6 +58,7 @@ void waitForKey() {
     if (key.bKeyDown && !isModifierOnly(key.wVirtualKeyCode)) break;
   }
   SetConsoleMode(in, saved);
+  SetConsoleCtrlHandler(nullptr, FALSE);
   CloseHandle(in);
 }
 

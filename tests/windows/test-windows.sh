@@ -59,6 +59,35 @@ run_case() {  # name, generator arguments (none: no input)
   fi
 }
 
+# The key wait, on a terminal: Wine's console reads the keys from it.
+key_case() {  # name, what types the keys (run 4 s after the start), expected: ended|waiting
+  local name=$1 keys=$2 expected=$3
+  local dir="$scratch/key-$name"
+  mkdir -p "$dir"
+  local start end
+  # The end is taken when the program's terminal closes, not the typing.
+  start=$(date +%s%N)
+  { sleep 4; eval "$keys"; sleep 6; } | (cd "$dir" && timeout 9 script -qfec \
+      "\"$wine\" \"$win64/qrvclean.exe\"; echo \"[rc=\$?]\"" /dev/null >screen.txt 2>&1
+    date +%s%N >end) || true
+  end=$(cat "$dir/end")
+  local ms=$(((end - start) / 1000000)) rc
+  rc=$(grep -ao '\[rc=[0-9]*\]' "$dir/screen.txt" || true)
+  if [ "$expected" = waiting ]; then
+    [ -z "$rc" ] && [ "$ms" -ge 8500 ] && check "key wait: $name: still waiting after 9 s" ok \
+      || check "key wait: $name: ended ($rc after $ms ms)" no
+  else
+    [ "$rc" = "[rc=255]" ] && [ "$ms" -lt 8500 ] && check "key wait: $name: ends it, code kept" ok \
+      || check "key wait: $name: '$rc' after $ms ms" no
+  fi
+}
+key_case no-key ':' waiting
+key_case letter "printf x" ended
+key_case cursor-key "printf '\\033[A'" ended
+# Wine's console turns Ctrl+C into a signal, which the wait ignores: the
+# run's code must survive it, and the next key ends the wait.
+key_case ctrl-c-then-letter "printf '\\003'; sleep 1; printf y" ended
+
 run_case missing-input
 run_case count-mismatch --size 200000 --seed 5 --headerDelta 1
 run_case unaccounted --size 200000 --seed 6 --furtherObjects 2
