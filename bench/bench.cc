@@ -60,14 +60,14 @@ double median(std::vector<double> v) {
 
 struct Case {
   std::string name;
-  qrv::gen::DatabaseSpec spec;
+  qrv::gen::DatabaseShape shape;
 };
 
 fs::path cached(const fs::path& cache, const Case& c) {
   const fs::path file = cache / (c.name + ".sds");
   if (!fs::exists(file)) {
     std::fprintf(stderr, "generating %s...\n", file.c_str());
-    const std::vector<uint8_t> db = qrv::gen::generateDatabase(c.spec);
+    const std::vector<uint8_t> db = qrv::gen::generateDatabase(c.shape);
     const fs::path partial = cache / (c.name + ".partial");
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(db.data()), static_cast<std::streamsize>(db.size()));
@@ -92,10 +92,10 @@ int main(int argc, char** argv) {
   constexpr int64_t kMB = 1 << 20;
   std::vector<Case> cases;
   for (int mb : {16, 64, 256}) {
-    cases.push_back({std::to_string(mb) + "MB", qrv::gen::specForSize(mb * kMB, 1000 + mb)});
+    cases.push_back({std::to_string(mb) + "MB", qrv::gen::shapeForSize(mb * kMB, 1000 + mb)});
   }
   // Many small records: 300,000 characters and 300,000 ships in about 128 MB.
-  qrv::gen::DatabaseSpec many;
+  qrv::gen::DatabaseShape many;
   many.seed = 300;
   many.keptCharacters = 291000;
   many.shortCharacters = 9000;

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
               static_cast<std::streamsize>(bytes.size()));
   };
   for (uint64_t seed = 1; seed <= 4; ++seed) {
-    save("valid-" + std::to_string(seed), qrv::gen::generateDatabase(qrv::gen::smallSpec(seed)));
+    save("valid-" + std::to_string(seed), qrv::gen::generateDatabase(qrv::gen::smallShape(seed)));
   }
   int n = 0;
   for (const qrv::gen::NamedDatabase& db : qrv::gen::malformedDatabases()) {

@@ -17,19 +17,19 @@ namespace {
 
 // The worked example: 812 objects, of which 10 short characters and the 12
 // ships that no kept character owns leave.
-gen::DatabaseSpec workedExample() {
-  gen::DatabaseSpec spec;
-  spec.seed = 812;
-  spec.keptCharacters = 190;
-  spec.shortCharacters = 10;
-  spec.shipsOfKept = 288;
-  spec.shipsOfShort = 5;
-  spec.shipsOfMissing = 7;
-  spec.metaMapHexes = 100;
-  spec.newsStories = 100;
-  spec.preparedMissions = 59;
-  spec.auctionItems = 50;
-  return spec;
+gen::DatabaseShape workedExample() {
+  gen::DatabaseShape shape;
+  shape.seed = 812;
+  shape.keptCharacters = 190;
+  shape.shortCharacters = 10;
+  shape.shipsOfKept = 288;
+  shape.shipsOfShort = 5;
+  shape.shipsOfMissing = 7;
+  shape.metaMapHexes = 100;
+  shape.newsStories = 100;
+  shape.preparedMissions = 59;
+  shape.auctionItems = 50;
+  return shape;
 }
 
 TEST(EndToEnd, MissingInput) {
@@ -58,7 +58,7 @@ TEST(EndToEnd, CensusFailures) {
     sixClasses.insert(sixClasses.end(), tag.begin(), tag.end());
   }
   gen::setHeaderCount(sixClasses, 6);
-  gen::DatabaseSpec oneShort = workedExample();
+  gen::DatabaseShape oneShort = workedExample();
   oneShort.headerDelta = 1;  // header says 812, the file holds 811 objects
   oneShort.auctionItems -= 1;
   const std::vector<uint8_t> negativeHeader = {0, 0, 0, 0, 0x00, 0x00, 0x00, 0x80};
@@ -151,13 +151,13 @@ TEST(EndToEnd, ArgumentsChangeNothing) {
 }
 
 TEST(EndToEnd, NothingRemovedCopiesTheInputAndEmptiesAnOldOutput) {
-  gen::DatabaseSpec spec = workedExample();
-  spec.shortCharacters = 0;
-  spec.shipsOfShort = 0;
-  spec.shipsOfMissing = 0;
-  spec.auctionItems += 22;
+  gen::DatabaseShape shape = workedExample();
+  shape.shortCharacters = 0;
+  shape.shipsOfShort = 0;
+  shape.shipsOfMissing = 0;
+  shape.auctionItems += 22;
   TempDir dir;
-  const std::vector<uint8_t> db = gen::generateDatabase(spec);
+  const std::vector<uint8_t> db = gen::generateDatabase(shape);
   writeFile(dir.file("Qrvdata.sds"), db);
   writeFile(dir.file("Qrvdata.out"), std::vector<uint8_t>(db.size() + 100, 0x55));
   const RunResult run = runCleaner(dir.path);

@@ -32,9 +32,9 @@ constexpr bool kSanitized = false;
 #endif
 
 std::vector<uint8_t> smallDatabase() {
-  gen::DatabaseSpec spec;
-  spec.seed = 99;
-  return gen::generateDatabase(spec);
+  gen::DatabaseShape shape;
+  shape.seed = 99;
+  return gen::generateDatabase(shape);
 }
 
 TEST(Faults, InputThatCannotBeLoaded) {
@@ -112,7 +112,7 @@ TEST(Faults, InputThatIsAPipe) {
 TEST(Faults, TextImageThatCannotBeAllocated) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
   // 48 MiB of input fits under the limit; its text image, three times that, does not.
-  const std::vector<uint8_t> db = gen::generateDatabase(gen::specForSize(48 << 20, 3));
+  const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(48 << 20, 3));
   TempDir dir;
   writeFile(dir.file("Qrvdata.sds"), db);
   writeFile(dir.file("Qrvdata.out"), {4, 5, 6});

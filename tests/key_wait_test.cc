@@ -122,7 +122,7 @@ TEST(KeyWait, MessagesAreVisibleBeforeTheKeyIsRead) {
 
 TEST(Console, EachMessageIsVisibleBeforeTheNextStageRuns) {
   TempDir dir;
-  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::specForSize(32 << 20, 4)));
+  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::shapeForSize(32 << 20, 4)));
   Terminal term(dir.path, kScript);
   // The clean of 32 MB takes far longer than reading what the terminal shows.
   ASSERT_TRUE(term.waitFor("please wait...\r\n", 20000)) << term.screen;

@@ -67,8 +67,8 @@ void setHeaderCount(std::vector<uint8_t>& db, uint32_t count) {
   for (int k = 0; k < 4; ++k) db[4 + k] = static_cast<uint8_t>(count >> (8 * k));
 }
 
-std::vector<uint8_t> generateDatabase(const DatabaseSpec& spec) {
-  Rng rng{spec.seed};
+std::vector<uint8_t> generateDatabase(const DatabaseShape& shape) {
+  Rng rng{shape.seed};
   std::set<Key> used;
   const auto freshKey = [&]() {
     for (;;) {
@@ -82,41 +82,41 @@ std::vector<uint8_t> generateDatabase(const DatabaseSpec& spec) {
   std::vector<Key> keptKeys;
   std::vector<Key> shortKeys;
   const Key none{};
-  for (int32_t i = 0; i < spec.keptCharacters; ++i) {
+  for (int32_t i = 0; i < shape.keptCharacters; ++i) {
     keptKeys.push_back(freshKey());
-    plan.push_back({kServCharacterTag, rng.between(spec.characterMin, spec.characterMax),
+    plan.push_back({kServCharacterTag, rng.between(shape.characterMin, shape.characterMax),
                     kCharacterKeyStart, keptKeys.back()});
   }
-  for (int32_t i = 0; i < spec.shortCharacters; ++i) {
+  for (int32_t i = 0; i < shape.shortCharacters; ++i) {
     shortKeys.push_back(freshKey());
-    plan.push_back({kServCharacterTag, rng.between(spec.shortMin, spec.shortMax),
+    plan.push_back({kServCharacterTag, rng.between(shape.shortMin, shape.shortMax),
                     kCharacterKeyStart, shortKeys.back()});
   }
   const auto addShips = [&](int32_t n, const std::vector<Key>* owners) {
     for (int32_t i = 0; i < n; ++i) {
       const Key key = owners != nullptr && !owners->empty() ? (*owners)[rng.next() % owners->size()]
                                                             : freshKey();
-      plan.push_back({kShipTag, rng.between(spec.shipMin, spec.shipMax), kShipKeyStart, key});
+      plan.push_back({kShipTag, rng.between(shape.shipMin, shape.shipMax), kShipKeyStart, key});
     }
   };
-  addShips(spec.shipsOfKept, &keptKeys);
-  addShips(spec.shipsOfShort, &shortKeys);
-  addShips(spec.shipsOfMissing, nullptr);
+  addShips(shape.shipsOfKept, &keptKeys);
+  addShips(shape.shipsOfShort, &shortKeys);
+  addShips(shape.shipsOfMissing, nullptr);
   const auto addOthers = [&](std::string_view tag, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
-      plan.push_back({tag, rng.between(spec.otherMin, spec.otherMax), -1, none});
+      plan.push_back({tag, rng.between(shape.otherMin, shape.otherMax), -1, none});
     }
   };
-  addOthers(kMetaMapHexTag, spec.metaMapHexes);
-  addOthers(kNewsStoryTag, spec.newsStories);
-  addOthers(kPreparedMissionsTag, spec.preparedMissions);
-  addOthers(kAuctionItemTag, spec.auctionItems);
+  addOthers(kMetaMapHexTag, shape.metaMapHexes);
+  addOthers(kNewsStoryTag, shape.newsStories);
+  addOthers(kPreparedMissionsTag, shape.preparedMissions);
+  addOthers(kAuctionItemTag, shape.auctionItems);
   for (size_t i = plan.size(); i > 1; --i) std::swap(plan[i - 1], plan[rng.next() % i]);
 
   // The further objects lead, as a server writes its own state first.
   std::vector<Planned> further;
-  for (int32_t i = 0; i < spec.furtherObjects; ++i) {
-    further.push_back({kFurtherTags[i % 3], rng.between(spec.otherMin, spec.otherMax), -1, none});
+  for (int32_t i = 0; i < shape.furtherObjects; ++i) {
+    further.push_back({kFurtherTags[i % 3], rng.between(shape.otherMin, shape.otherMax), -1, none});
   }
   plan.insert(plan.begin(), further.begin(), further.end());
 
@@ -128,41 +128,41 @@ std::vector<uint8_t> generateDatabase(const DatabaseSpec& spec) {
   for (const Planned& p : plan) {
     appendRecord(db, p.tag, p.length, p.keyStart, p.key.data(), rng.next());
   }
-  setHeaderCount(db, static_cast<uint32_t>(static_cast<int64_t>(plan.size()) + spec.headerDelta));
+  setHeaderCount(db, static_cast<uint32_t>(static_cast<int64_t>(plan.size()) + shape.headerDelta));
   return db;
 }
 
-DatabaseSpec smallSpec(uint64_t seed) {
-  DatabaseSpec spec;
-  spec.seed = seed;
-  spec.keptCharacters = 6;
-  spec.shortCharacters = 2;
-  spec.shipsOfKept = 6;
-  spec.shipsOfShort = 2;
-  spec.shipsOfMissing = 2;
-  spec.metaMapHexes = spec.newsStories = spec.preparedMissions = spec.auctionItems = 2;
-  spec.characterMax = 600;
-  spec.shipMax = 200;
-  spec.otherMax = 100;
-  return spec;
+DatabaseShape smallShape(uint64_t seed) {
+  DatabaseShape shape;
+  shape.seed = seed;
+  shape.keptCharacters = 6;
+  shape.shortCharacters = 2;
+  shape.shipsOfKept = 6;
+  shape.shipsOfShort = 2;
+  shape.shipsOfMissing = 2;
+  shape.metaMapHexes = shape.newsStories = shape.preparedMissions = shape.auctionItems = 2;
+  shape.characterMax = 600;
+  shape.shipMax = 200;
+  shape.otherMax = 100;
+  return shape;
 }
 
-DatabaseSpec specForSize(int64_t bytes, uint64_t seed) {
-  DatabaseSpec spec;
-  spec.seed = seed;
+DatabaseShape shapeForSize(int64_t bytes, uint64_t seed) {
+  DatabaseShape shape;
+  shape.seed = seed;
   // One "unit": a character with 1.5 ships and 1.2 other objects, about
   // 1110 + 1.5 * 332 + 1.2 * 216 bytes.
   const int64_t units = std::max<int64_t>(1, bytes / 1868);
-  spec.keptCharacters = static_cast<int32_t>(units * 96 / 100);
-  spec.shortCharacters = static_cast<int32_t>(units - spec.keptCharacters);
-  spec.shipsOfKept = static_cast<int32_t>(units * 135 / 100);
-  spec.shipsOfShort = static_cast<int32_t>(units * 8 / 100);
-  spec.shipsOfMissing = static_cast<int32_t>(units * 7 / 100);
-  spec.metaMapHexes = static_cast<int32_t>(units * 6 / 10);
-  spec.newsStories = static_cast<int32_t>(units * 2 / 10);
-  spec.preparedMissions = static_cast<int32_t>(units * 2 / 10);
-  spec.auctionItems = static_cast<int32_t>(units * 2 / 10);
-  return spec;
+  shape.keptCharacters = static_cast<int32_t>(units * 96 / 100);
+  shape.shortCharacters = static_cast<int32_t>(units - shape.keptCharacters);
+  shape.shipsOfKept = static_cast<int32_t>(units * 135 / 100);
+  shape.shipsOfShort = static_cast<int32_t>(units * 8 / 100);
+  shape.shipsOfMissing = static_cast<int32_t>(units * 7 / 100);
+  shape.metaMapHexes = static_cast<int32_t>(units * 6 / 10);
+  shape.newsStories = static_cast<int32_t>(units * 2 / 10);
+  shape.preparedMissions = static_cast<int32_t>(units * 2 / 10);
+  shape.auctionItems = static_cast<int32_t>(units * 2 / 10);
+  return shape;
 }
 
 }  // namespace qrv::gen

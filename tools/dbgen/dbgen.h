@@ -11,7 +11,7 @@
 
 namespace qrv::gen {
 
-struct DatabaseSpec {
+struct DatabaseShape {
   uint64_t seed = 1;
   int32_t keptCharacters = 40;
   int32_t shortCharacters = 4;
@@ -32,14 +32,14 @@ struct DatabaseSpec {
 
 // Builds a whole database: an 8-byte header with the object count, then the
 // records in a shuffled order.
-std::vector<uint8_t> generateDatabase(const DatabaseSpec& spec);
+std::vector<uint8_t> generateDatabase(const DatabaseShape& shape);
 
-// A spec for a database of a few KB that still has every kind of record:
+// A shape for a database of a few KB that still has every kind of record:
 // kept and short characters, ships of kept, short and missing owners.
-DatabaseSpec smallSpec(uint64_t seed);
+DatabaseShape smallShape(uint64_t seed);
 
-// A spec whose database is about `bytes` long, with the given seed.
-DatabaseSpec specForSize(int64_t bytes, uint64_t seed);
+// A shape whose database is about `bytes` long, with the given seed.
+DatabaseShape shapeForSize(int64_t bytes, uint64_t seed);
 
 // Appends one record of `length` bytes: length field (length - 8), filler,
 // `tag` at +13, and the six `key` bytes at `keyStart` (when keyStart >= 0).

@@ -12,7 +12,7 @@ namespace {
 const uint8_t kOwner[6] = {0x0A, 0x0D, 0x1A, 0x00, 0x80, 0xFF};
 const uint8_t kStranger[6] = {1, 2, 3, 4, 5, 6};
 
-std::vector<uint8_t> base(uint64_t seed) { return generateDatabase(smallSpec(seed)); }
+std::vector<uint8_t> base(uint64_t seed) { return generateDatabase(smallShape(seed)); }
 
 void setField(std::vector<uint8_t>& db, size_t offset, uint32_t field) {
   for (int k = 0; k < 4; ++k) db[offset + k] = static_cast<uint8_t>(field >> (8 * k));

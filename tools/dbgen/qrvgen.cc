@@ -1,7 +1,7 @@
 // qrvgen: writes a generated database.
 //   qrvgen FILE [--size BYTES] [--NAME VALUE ...]
 // --size picks counts for a database of about BYTES; every field of
-// DatabaseSpec can be set by its name, e.g. --keptCharacters 300000.
+// DatabaseShape can be set by its name, e.g. --keptCharacters 300000.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,36 +12,36 @@
 
 namespace {
 
-bool setField(qrv::gen::DatabaseSpec& spec, const std::string& name, long long value) {
+bool setField(qrv::gen::DatabaseShape& shape, const std::string& name, long long value) {
   const auto v32 = static_cast<int32_t>(value);
   struct Field {
     const char* name;
-    int32_t qrv::gen::DatabaseSpec::*member;
+    int32_t qrv::gen::DatabaseShape::*member;
   };
   static const Field kFields[] = {
-      {"keptCharacters", &qrv::gen::DatabaseSpec::keptCharacters},
-      {"shortCharacters", &qrv::gen::DatabaseSpec::shortCharacters},
-      {"shipsOfKept", &qrv::gen::DatabaseSpec::shipsOfKept},
-      {"shipsOfShort", &qrv::gen::DatabaseSpec::shipsOfShort},
-      {"shipsOfMissing", &qrv::gen::DatabaseSpec::shipsOfMissing},
-      {"metaMapHexes", &qrv::gen::DatabaseSpec::metaMapHexes},
-      {"newsStories", &qrv::gen::DatabaseSpec::newsStories},
-      {"preparedMissions", &qrv::gen::DatabaseSpec::preparedMissions},
-      {"auctionItems", &qrv::gen::DatabaseSpec::auctionItems},
-      {"furtherObjects", &qrv::gen::DatabaseSpec::furtherObjects},
-      {"characterMin", &qrv::gen::DatabaseSpec::characterMin},
-      {"characterMax", &qrv::gen::DatabaseSpec::characterMax},
-      {"shortMin", &qrv::gen::DatabaseSpec::shortMin},
-      {"shortMax", &qrv::gen::DatabaseSpec::shortMax},
-      {"shipMin", &qrv::gen::DatabaseSpec::shipMin},
-      {"shipMax", &qrv::gen::DatabaseSpec::shipMax},
-      {"otherMin", &qrv::gen::DatabaseSpec::otherMin},
-      {"otherMax", &qrv::gen::DatabaseSpec::otherMax},
-      {"headerDelta", &qrv::gen::DatabaseSpec::headerDelta},
+      {"keptCharacters", &qrv::gen::DatabaseShape::keptCharacters},
+      {"shortCharacters", &qrv::gen::DatabaseShape::shortCharacters},
+      {"shipsOfKept", &qrv::gen::DatabaseShape::shipsOfKept},
+      {"shipsOfShort", &qrv::gen::DatabaseShape::shipsOfShort},
+      {"shipsOfMissing", &qrv::gen::DatabaseShape::shipsOfMissing},
+      {"metaMapHexes", &qrv::gen::DatabaseShape::metaMapHexes},
+      {"newsStories", &qrv::gen::DatabaseShape::newsStories},
+      {"preparedMissions", &qrv::gen::DatabaseShape::preparedMissions},
+      {"auctionItems", &qrv::gen::DatabaseShape::auctionItems},
+      {"furtherObjects", &qrv::gen::DatabaseShape::furtherObjects},
+      {"characterMin", &qrv::gen::DatabaseShape::characterMin},
+      {"characterMax", &qrv::gen::DatabaseShape::characterMax},
+      {"shortMin", &qrv::gen::DatabaseShape::shortMin},
+      {"shortMax", &qrv::gen::DatabaseShape::shortMax},
+      {"shipMin", &qrv::gen::DatabaseShape::shipMin},
+      {"shipMax", &qrv::gen::DatabaseShape::shipMax},
+      {"otherMin", &qrv::gen::DatabaseShape::otherMin},
+      {"otherMax", &qrv::gen::DatabaseShape::otherMax},
+      {"headerDelta", &qrv::gen::DatabaseShape::headerDelta},
   };
   for (const Field& f : kFields) {
     if (name == f.name) {
-      spec.*f.member = v32;
+      shape.*f.member = v32;
       return true;
     }
   }
@@ -55,24 +55,24 @@ int main(int argc, char** argv) {
     std::cerr << "usage: qrvgen FILE [--size BYTES] [--seed N] [--FIELD VALUE ...]\n";
     return 2;
   }
-  qrv::gen::DatabaseSpec spec;
+  qrv::gen::DatabaseShape shape;
   uint64_t seed = 1;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
   }
-  spec.seed = seed;
+  shape.seed = seed;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const long long value = std::strtoll(argv[i + 1], nullptr, 10);
     if (flag == "--seed") continue;
     if (flag == "--size") {
-      spec = qrv::gen::specForSize(value, seed);
-    } else if (flag.rfind("--", 0) != 0 || !setField(spec, flag.substr(2), value)) {
+      shape = qrv::gen::shapeForSize(value, seed);
+    } else if (flag.rfind("--", 0) != 0 || !setField(shape, flag.substr(2), value)) {
       std::cerr << "qrvgen: unknown option " << flag << "\n";
       return 2;
     }
   }
-  const std::vector<uint8_t> db = qrv::gen::generateDatabase(spec);
+  const std::vector<uint8_t> db = qrv::gen::generateDatabase(shape);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(db.data()), static_cast<std::streamsize>(db.size()));
   out.close();
