@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clean/filtered_image.h"
+#include "clean/removal.h"
 #include "oracle.h"
 #include "run/database_files.h"
 #include "run/record_tables.h"
@@ -53,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RecordTable ships;
   check(allocateTable(characters, census.servCharacterCount), "tables");
   check(allocateTable(ships, census.shipCount), "tables");
-  std::unique_ptr<OwnerKey[]> keptKeys = allocateArray<OwnerKey>(census.servCharacterCount);
-  judgeRecords(image.get(), length, characters, ships, keptKeys.get());
+  std::unique_ptr<int32_t[]> keptKeySlots =
+      allocateArray<int32_t>(keptKeySlotCount(census.servCharacterCount));
+  judgeRecords(image.get(), length, characters, ships, keptKeySlots.get());
 
   check(growBytes(image, textImageSize(length)), "text image");
   char* text = reinterpret_cast<char*>(image.get());

@@ -15,14 +15,18 @@ inline constexpr int32_t kShortCharacterLength = 219;
 // flags[i] = 1 when character i is shorter than 219 bytes, else 0.
 uint8_t* flagShortCharacters(const int32_t* lengths, int32_t count, uint8_t* flags);
 
+// The number of slots of the kept-key set that flagUnownedShips builds for
+// `characterCount` characters: a power of two, at least twice the count.
+int64_t keptKeySlotCount(int32_t characterCount);
+
 // shipFlags[j] = 0 when some kept character (flag 0) has a key equal to ship
-// j's, else 1. `keptKeys` is scratch the caller provides, with room for
-// `characterCount` keys. The outcome is that of comparing every kept
-// character with every ship; the kept keys are sorted so it costs
-// (characters + ships) * log(characters) instead.
+// j's, else 1. `keptKeySlots` is scratch the caller provides, with
+// keptKeySlotCount(characterCount) entries. The outcome is that of comparing
+// every kept character's key text with every ship's; a hash set of the kept
+// keys makes it cost characters + ships instead of their product.
 uint8_t* flagUnownedShips(const uint8_t* characterFlags, int32_t characterCount, int32_t shipCount,
                           const OwnerKey* shipKeys, const OwnerKey* characterKeys,
-                          const int32_t* shipLengths, OwnerKey* keptKeys, uint8_t* shipFlags);
+                          const int32_t* shipLengths, int32_t* keptKeySlots, uint8_t* shipFlags);
 
 // The sum of the lengths of all removed records, characters first. Summed
 // in 64 bits: a damaged file must not overflow it.

@@ -74,7 +74,7 @@ TEST(FlagUnownedShips, Cases) {
   for (const auto& c : kCases) {
     const auto characters = static_cast<int32_t>(c.characterKeys.size());
     const auto ships = static_cast<int32_t>(c.shipKeys.size());
-    std::vector<OwnerKey> scratch(c.characterKeys.size() + 1);
+    std::vector<int32_t> scratch(static_cast<size_t>(keptKeySlotCount(characters)));
     std::vector<uint8_t> flags(c.shipKeys.size() + 1, 7);
     flagUnownedShips(c.characterFlags.data(), characters, ships, c.shipKeys.data(),
                      c.characterKeys.data(), c.shipLengths.data(), scratch.data(), flags.data());
@@ -96,7 +96,7 @@ TEST(FlagUnownedShips, SameOutcomeAsComparingEveryPair) {
   }
   for (int j = 0; j < 500; ++j) shipKeys.push_back(key("0123456789ABCDEFG"[next() % 17]));
   std::vector<int32_t> shipLengths(shipKeys.size(), 100);
-  std::vector<OwnerKey> scratch(characterKeys.size());
+  std::vector<int32_t> scratch(static_cast<size_t>(keptKeySlotCount(300)));
   std::vector<uint8_t> flags(shipKeys.size());
   flagUnownedShips(characterFlags.data(), 300, 500, shipKeys.data(), characterKeys.data(),
                    shipLengths.data(), scratch.data(), flags.data());

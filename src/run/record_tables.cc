@@ -16,7 +16,7 @@ bool allocateTable(RecordTable& table, int32_t count) {
 }
 
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  OwnerKey* keptKeys) {
+                  int32_t* keptKeySlots) {
   findCharacterOffsets(bytes, length, characters.offsets.get(), characters.count);
   readRecordLengths(bytes, length, characters.count, characters.offsets.get(), kCharacterKeyStart,
                     characters.lengths.get());
@@ -28,7 +28,7 @@ void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters,
                     ships.lengths.get());
   makeShipKeys(bytes, length, ships.count, ships.offsets.get(), ships.keys.get());
   flagUnownedShips(characters.flags.get(), characters.count, ships.count, ships.keys.get(),
-                   characters.keys.get(), ships.lengths.get(), keptKeys, ships.flags.get());
+                   characters.keys.get(), ships.lengths.get(), keptKeySlots, ships.flags.get());
 }
 
 }  // namespace qrv

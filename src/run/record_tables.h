@@ -22,9 +22,10 @@ struct RecordTable {
 // Allocates the columns for `count` records; false when memory is short.
 bool allocateTable(RecordTable& table, int32_t count);
 
-// Fills both tables from the image. `keptKeys` is scratch with room for
-// characters.count keys. The counts must be the census counts of the image.
+// Fills both tables from the image. `keptKeySlots` is scratch with
+// keptKeySlotCount(characters.count) entries. The counts must be the census
+// counts of the image.
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  OwnerKey* keptKeys);
+                  int32_t* keptKeySlots);
 
 }  // namespace qrv

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "clean/filtered_image.h"
+#include "clean/removal.h"
 #include "run/messages.h"
 #include "run/record_tables.h"
 #include "run/wait_for_key.h"
@@ -51,13 +52,14 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
 
   RecordTable characters;
   RecordTable ships;
-  std::unique_ptr<OwnerKey[]> keptKeys = allocateArray<OwnerKey>(census.servCharacterCount);
+  std::unique_ptr<int32_t[]> keptKeySlots =
+      allocateArray<int32_t>(keptKeySlotCount(census.servCharacterCount));
   if (!allocateTable(characters, census.servCharacterCount) ||
-      !allocateTable(ships, census.shipCount) || !keptKeys) {
+      !allocateTable(ships, census.shipCount) || !keptKeySlots) {
     return fail(kOutputNotReadBack, msg::kNoMemoryForTables, msg::kError6);
   }
 
-  judgeRecords(input.bytes.get(), length, characters, ships, keptKeys.get());
+  judgeRecords(input.bytes.get(), length, characters, ships, keptKeySlots.get());
 
   // The input's buffer grows into the text image and then, assembled in
   // place, holds the filtered image at its front and the read-back image
