@@ -17,9 +17,8 @@ int32_t markRecords(char* textImage, int32_t imageLength, const uint8_t* flags, 
     const int64_t first = std::max<int64_t>(offsets[i], 0);
     const int64_t end = std::min<int64_t>(int64_t{offsets[i]} + lengths[i], imageLength);
     for (int64_t e = first; e < end; ++e) {
-      char* entry = textImage + 3 * e;
-      if (std::string_view(entry, 3) == kRemovalMarker) continue;
-      std::memcpy(entry, kRemovalMarker.data(), 3);
+      if (textImageEntry(textImage, e) == kRemovalMarker) continue;
+      std::memcpy(textImage + 3 * e, kRemovalMarker.data(), 3);
       ++marked;
     }
   }
@@ -59,15 +58,10 @@ int32_t markRemovedRecords(char* textImage, int32_t imageLength, const uint8_t* 
 int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_t* buffer,
                               int32_t capacity) {
   int32_t k = 0;
-  const char* entry = textImage;
-  for (int32_t i = 0; i < imageLength && k < capacity; ++i, entry += 3) {
-    // The whole-text test against "OUT", spelled out: a byte text fails it
-    // at its first character.
-    if (entry[0] == kRemovalMarker[0] && entry[1] == kRemovalMarker[1] &&
-        entry[2] == kRemovalMarker[2]) {
-      continue;
-    }
-    buffer[k++] = static_cast<uint8_t>(textToByte(std::string_view(entry, 3)));
+  for (int32_t i = 0; i < imageLength && k < capacity; ++i) {
+    const std::string_view entry = textImageEntry(textImage, i);
+    if (entry == kRemovalMarker) continue;
+    buffer[k++] = static_cast<uint8_t>(textToByte(entry));
   }
   return k;
 }
