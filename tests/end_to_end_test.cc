@@ -182,7 +182,8 @@ TEST(EndToEnd, OutputThatCannotBeWrittenIsNeverReportedGood) {
     writeFile(dir.file("Qrvdata.sds"), db);
     c.prepare(dir);
     const RunResult run = runCleaner(dir.path);
-    EXPECT_EQ(run.out, transcript(censusPassed(812) + kCannotReadBack)) << c.name;
+    EXPECT_EQ(run.out, transcript(censusPassed(812) + kCleaningStarted + kCannotReadBack))
+        << c.name;
     EXPECT_EQ(run.status, 250) << c.name;
     EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << c.name;
   }

@@ -118,11 +118,9 @@ TEST(Faults, TextImageThatCannotBeAllocated) {
   writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
   const RunResult run = runCleaner(dir.path, {.args = {}, .addressSpaceLimit = int64_t{112} << 20});
   const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
-  EXPECT_EQ(run.out,
-            transcript(censusPassed(count) + "Info:   Database clean is in progress...\n"
-                                             "        This may take a few minutes, please wait...\n"
-                                             "Fatal:  Not enough memory for the text image.\n"
-                                             "Fatal:  Error (-6) encountered. Shutting down.\n"));
+  EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted +
+                                "Fatal:  Not enough memory for the text image.\n"
+                                "Fatal:  Error (-6) encountered. Shutting down.\n"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 250);
   EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6}));

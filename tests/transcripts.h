@@ -41,10 +41,12 @@ inline std::string censusPassed(int32_t count) {
          "Info:   Finished object sorting.\n";
 }
 
+inline constexpr char kCleaningStarted[] =
+    "Info:   Database clean is in progress...\n"
+    "        This may take a few minutes, please wait...\n";
+
 inline std::string cleanedTo(int32_t count, int32_t newCount) {
-  return censusPassed(count) +
-         "Info:   Database clean is in progress...\n"
-         "        This may take a few minutes, please wait...\n"
+  return censusPassed(count) + kCleaningStarted +
          "Info:   Getting new object count...\n"
          "Info:   New object count is: " +
          std::to_string(newCount) +
@@ -63,8 +65,6 @@ inline constexpr char kCannotLoad[] =
     "Fatal:  Error (-1) encountered. Shutting down.\n";
 
 inline constexpr char kCannotReadBack[] =
-    "Info:   Database clean is in progress...\n"
-    "        This may take a few minutes, please wait...\n"
     "Fatal:  Couldn't open file!\n"
     "Fatal:  Error (-6) encountered. Shutting down.\n";
 
