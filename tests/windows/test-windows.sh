@@ -67,8 +67,10 @@ key_case() {  # name, what types the keys (run 4 s after the start), expected: e
   local start end
   # The end is taken when the program's terminal closes, not the typing.
   start=$(date +%s%N)
-  { sleep 4; eval "$keys"; sleep 6; } | (cd "$dir" && timeout 9 script -qfec \
-      "\"$wine\" \"$win64/qrvclean.exe\"; echo \"[rc=\$?]\"" /dev/null >screen.txt 2>&1
+  # script's shell is pinned, and catches Ctrl+C's SIGINT with a trap (not an
+  # ignore, which Wine would inherit) so that it lives to print the code.
+  { sleep 4; eval "$keys"; sleep 6; } | (cd "$dir" && SHELL=/bin/sh timeout 9 script -qfec \
+      "trap : INT; \"$wine\" \"$win64/qrvclean.exe\"; echo \"[rc=\$?]\"" /dev/null >screen.txt 2>&1
     date +%s%N >end) || true
   end=$(cat "$dir/end")
   local ms=$(((end - start) / 1000000)) rc
