@@ -1,6 +1,6 @@
 // libFuzzer target over the whole in-memory clean: census, record judging,
-// text image grown from the image's own buffer, marking, in-place assembly
-// and the new count. Whatever the bytes, it checks the result against a plain
+// removed ranges, the text image a window at a time, marking, in-place
+// assembly and the new count. Whatever the bytes, it checks the result against a plain
 // reference and lets the sanitizers catch any access outside the buffers.
 #include <cstdint>
 #include <cstdio>
@@ -58,22 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       allocateArray<int32_t>(keptKeySlotCount(census.servCharacterCount));
   judgeRecords(image.get(), length, characters, ships, keptKeySlots.get());
 
-  check(growBytes(image, textImageSize(length)), "text image");
-  char* text = reinterpret_cast<char*>(image.get());
-  buildTextImage(image.get(), text, length);
-  const int32_t removed = markRemovedRecords(
-      text, length, characters.flags.get(), ships.flags.get(), characters.count, ships.count,
-      characters.offsets.get(), ships.offsets.get(), characters.lengths.get(), ships.lengths.get());
-  const int32_t filteredLength = length - removed;
-  auto* filtered = reinterpret_cast<uint8_t*>(text);
-  const int32_t written = assembleFilteredImage(text, length, filtered, filteredLength);
+  std::unique_ptr<ByteRange[]> ranges =
+      allocateArray<ByteRange>(int64_t{characters.count} + ships.count);
+  const int32_t rangeCount =
+      collectRemovedRanges(length, characters.flags.get(), ships.flags.get(), characters.count,
+                           ships.count, characters.offsets.get(), ships.offsets.get(),
+                           characters.lengths.get(), ships.lengths.get(), ranges.get());
+  const int64_t filteredLength = length - removedByteCount(ranges.get(), rangeCount);
+  // Small windows put window edges inside records; the run's own length too.
+  const int32_t window = size % 2 == 0 ? kTextWindowLength : 1 + static_cast<int32_t>(size % 61);
+  std::unique_ptr<char[]> textWindow = allocateArray<char>(textImageSize(window));
+  uint8_t* filtered = image.get();
+  const int32_t written =
+      filterImageInPlace(filtered, length, ranges.get(), rangeCount, textWindow.get(), window);
   check(written == filteredLength, "filtered length");
 
   const std::vector<uint8_t> expected = oracle::filtered(data, size);
   check(expected.size() == static_cast<size_t>(filteredLength) &&
             std::equal(expected.begin(), expected.end(), filtered),
         "filtered bytes are the input less whole removed records");
-  check(countObjects(filtered, filteredLength) ==
+  check(countObjects(filtered, written) ==
             oracle::plainCount(expected.data(), expected.size(), "?AVt"),
         "new count");
   return 0;

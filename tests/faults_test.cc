@@ -109,17 +109,18 @@ TEST(Faults, InputThatIsAPipe) {
   EXPECT_FALSE(fileExists(dir.file("Qrvdata.out")));
 }
 
-TEST(Faults, TextImageThatCannotBeAllocated) {
+TEST(Faults, ReadBackRoomThatCannotBeAllocated) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-  // 48 MiB of input fits under the limit; its text image, three times that, does not.
+  // 48 MiB of input fits under the limit; room for its filtered image and the
+  // read-back beside it, about twice that, does not.
   const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(48 << 20, 3));
   TempDir dir;
   writeFile(dir.file("Qrvdata.sds"), db);
   writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
-  const RunResult run = runCleaner(dir.path, {.args = {}, .addressSpaceLimit = int64_t{112} << 20});
+  const RunResult run = runCleaner(dir.path, {.args = {}, .addressSpaceLimit = int64_t{72} << 20});
   const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
   EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted +
-                                "Fatal:  Not enough memory for the text image.\n"
+                                "Fatal:  Not enough memory to read the filtered database back.\n"
                                 "Fatal:  Error (-6) encountered. Shutting down.\n"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 250);

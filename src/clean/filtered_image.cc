@@ -9,20 +9,16 @@
 namespace qrv {
 namespace {
 
-int32_t markRecords(char* textImage, int32_t imageLength, const uint8_t* flags, int32_t count,
-                    const int32_t* offsets, const int32_t* lengths) {
-  int32_t marked = 0;
+void addRanges(int32_t imageLength, const uint8_t* flags, int32_t count, const int32_t* offsets,
+               const int32_t* lengths, ByteRange* ranges, int32_t& rangeCount) {
   for (int32_t i = 0; i < count; ++i) {
     if (flags[i] != 1) continue;
-    const int64_t first = std::max<int64_t>(offsets[i], 0);
+    const int64_t start = std::max<int64_t>(offsets[i], 0);
     const int64_t end = std::min<int64_t>(int64_t{offsets[i]} + lengths[i], imageLength);
-    for (int64_t e = first; e < end; ++e) {
-      if (textImageEntry(textImage, e) == kRemovalMarker) continue;
-      std::memcpy(textImage + 3 * e, kRemovalMarker.data(), 3);
-      ++marked;
+    if (start < end) {
+      ranges[rangeCount++] = {static_cast<int32_t>(start), static_cast<int32_t>(end)};
     }
   }
-  return marked;
 }
 
 // The byte texts behind one spare character, so that one four-character
@@ -46,13 +42,51 @@ char* buildTextImage(const uint8_t* bytes, char* textImage, int32_t length) {
   return textImage;
 }
 
-int32_t markRemovedRecords(char* textImage, int32_t imageLength, const uint8_t* characterFlags,
-                           const uint8_t* shipFlags, int32_t characterCount, int32_t shipCount,
-                           const int32_t* characterOffsets, const int32_t* shipOffsets,
-                           const int32_t* characterLengths, const int32_t* shipLengths) {
-  return markRecords(textImage, imageLength, characterFlags, characterCount, characterOffsets,
-                     characterLengths) +
-         markRecords(textImage, imageLength, shipFlags, shipCount, shipOffsets, shipLengths);
+int32_t collectRemovedRanges(int32_t imageLength, const uint8_t* characterFlags,
+                             const uint8_t* shipFlags, int32_t characterCount, int32_t shipCount,
+                             const int32_t* characterOffsets, const int32_t* shipOffsets,
+                             const int32_t* characterLengths, const int32_t* shipLengths,
+                             ByteRange* ranges) {
+  int32_t count = 0;
+  addRanges(imageLength, characterFlags, characterCount, characterOffsets, characterLengths, ranges,
+            count);
+  addRanges(imageLength, shipFlags, shipCount, shipOffsets, shipLengths, ranges, count);
+  std::sort(ranges, ranges + count,
+            [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+  int32_t merged = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (merged > 0 && ranges[i].start <= ranges[merged - 1].end) {
+      ranges[merged - 1].end = std::max(ranges[merged - 1].end, ranges[i].end);
+    } else {
+      ranges[merged++] = ranges[i];
+    }
+  }
+  return merged;
+}
+
+int64_t removedByteCount(const ByteRange* ranges, int32_t rangeCount) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < rangeCount; ++i) total += ranges[i].end - ranges[i].start;
+  return total;
+}
+
+int32_t markRemovedRecords(char* textImage, int32_t windowStart, int32_t windowLength,
+                           const ByteRange* ranges, int32_t rangeCount) {
+  const int64_t windowEnd = int64_t{windowStart} + windowLength;
+  // The first range that ends inside or after the window.
+  const ByteRange* range =
+      std::upper_bound(ranges, ranges + rangeCount, windowStart,
+                       [](int32_t position, const ByteRange& r) { return position < r.end; });
+  int32_t marked = 0;
+  for (; range != ranges + rangeCount && range->start < windowEnd; ++range) {
+    const int64_t first = std::max(range->start, windowStart);
+    const int64_t end = std::min<int64_t>(range->end, windowEnd);
+    for (int64_t e = first; e < end; ++e) {
+      std::memcpy(textImage + 3 * (e - windowStart), kRemovalMarker.data(), 3);
+    }
+    marked += static_cast<int32_t>(end - first);
+  }
+  return marked;
 }
 
 int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_t* buffer,
@@ -64,6 +98,21 @@ int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_
     buffer[k++] = static_cast<uint8_t>(textToByte(entry));
   }
   return k;
+}
+
+int32_t filterImageInPlace(uint8_t* bytes, int32_t length, const ByteRange* ranges,
+                           int32_t rangeCount, char* textWindow, int32_t windowLength) {
+  int32_t kept = 0;
+  int32_t start = 0;
+  while (start < length && windowLength > 0) {
+    const int32_t n = std::min(windowLength, length - start);
+    buildTextImage(bytes + start, textWindow, n);
+    markRemovedRecords(textWindow, start, n, ranges, rangeCount);
+    // Every byte written lies before the next window's input: kept <= start.
+    kept += assembleFilteredImage(textWindow, n, bytes + kept, n);
+    start += n;
+  }
+  return kept;
 }
 
 }  // namespace qrv

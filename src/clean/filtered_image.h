@@ -27,15 +27,34 @@ inline int64_t textImageSize(int32_t length) { return int64_t{length} * 3; }
 // still to be read.
 char* buildTextImage(const uint8_t* bytes, char* textImage, int32_t length);
 
-// Marks the entries of every removed record, characters first, with "OUT".
-// A range is clipped to the image, so a damaged table marks nothing outside
-// it; an entry already marked stays marked. Returns the number of entries
-// newly marked: the input length minus this is the filtered length, even
-// where removed records overlap.
-int32_t markRemovedRecords(char* textImage, int32_t imageLength, const uint8_t* characterFlags,
-                           const uint8_t* shipFlags, int32_t characterCount, int32_t shipCount,
-                           const int32_t* characterOffsets, const int32_t* shipOffsets,
-                           const int32_t* characterLengths, const int32_t* shipLengths);
+// One removed stretch of the image: positions start .. end - 1.
+struct ByteRange {
+  int32_t start;
+  int32_t end;
+};
+
+// The byte ranges of every removed record (flag 1), characters and ships,
+// clipped to the image and merged into ascending, disjoint, non-touching
+// ranges: where removed records overlap, their shared bytes are one range.
+// `ranges` holds characterCount + shipCount entries. Returns the number of
+// ranges.
+int32_t collectRemovedRanges(int32_t imageLength, const uint8_t* characterFlags,
+                             const uint8_t* shipFlags, int32_t characterCount, int32_t shipCount,
+                             const int32_t* characterOffsets, const int32_t* shipOffsets,
+                             const int32_t* characterLengths, const int32_t* shipLengths,
+                             ByteRange* ranges);
+
+// The number of bytes the ranges cover: the input length minus this is the
+// filtered length.
+int64_t removedByteCount(const ByteRange* ranges, int32_t rangeCount);
+
+// Marks with "OUT" every entry of a text image that lies in a removed range.
+// The text image holds the entries of image positions windowStart ..
+// windowStart + windowLength - 1 (entry 0 for windowStart), so a run can make
+// the image's text a window at a time; ranges are as collectRemovedRanges
+// makes them. Returns the number of entries marked.
+int32_t markRemovedRecords(char* textImage, int32_t windowStart, int32_t windowLength,
+                           const ByteRange* ranges, int32_t rangeCount);
 
 // Decodes every entry that is not "OUT", in order, into `buffer`, writing at
 // most `capacity` bytes. Returns the number of bytes written. `buffer` may be
@@ -43,5 +62,19 @@ int32_t markRemovedRecords(char* textImage, int32_t imageLength, const uint8_t* 
 // every entry before it has been read, and lies before the next entry.
 int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_t* buffer,
                               int32_t capacity);
+
+// Input bytes per window of the text image in a run: 192 KiB of text, which
+// stays in the processor's cache. The whole image's text at once would be
+// three times the input in memory touched for the first time, and that, not
+// the texts, was most of a clean's time.
+inline constexpr int32_t kTextWindowLength = 1 << 16;
+
+// Filters the image in place: for each window of `windowLength` input bytes,
+// in order, builds its text image in `textWindow` (textImageSize(windowLength)
+// characters; windowLength > 0), marks the removed entries and assembles the
+// rest to the front of `bytes`. Returns the filtered length; bytes past it are
+// unspecified.
+int32_t filterImageInPlace(uint8_t* bytes, int32_t length, const ByteRange* ranges,
+                           int32_t rangeCount, char* textWindow, int32_t windowLength);
 
 }  // namespace qrv

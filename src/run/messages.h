@@ -57,6 +57,8 @@ inline constexpr char kCleaning[] =
     "        This may take a few minutes, please wait...\n";
 inline constexpr char kNoMemoryForTables[] = "Fatal:  Not enough memory for the record tables.\n";
 inline constexpr char kNoMemoryForTextImage[] = "Fatal:  Not enough memory for the text image.\n";
+inline constexpr char kNoMemoryForReadBack[] =
+    "Fatal:  Not enough memory to read the filtered database back.\n";
 inline constexpr char kGettingNewCount[] = "Info:   Getting new object count...\n";
 inline constexpr char kNewCount[] = "Info:   New object count is: ";
 inline constexpr char kDone[] =

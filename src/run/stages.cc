@@ -1,5 +1,6 @@
 #include "run/stages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -54,36 +55,40 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   RecordTable ships;
   std::unique_ptr<int32_t[]> keptKeySlots =
       allocateArray<int32_t>(keptKeySlotCount(census.servCharacterCount));
+  std::unique_ptr<ByteRange[]> ranges =
+      allocateArray<ByteRange>(int64_t{census.servCharacterCount} + census.shipCount);
   if (!allocateTable(characters, census.servCharacterCount) ||
-      !allocateTable(ships, census.shipCount) || !keptKeySlots) {
+      !allocateTable(ships, census.shipCount) || !keptKeySlots || !ranges) {
     return fail(kOutputNotReadBack, msg::kNoMemoryForTables, msg::kError6);
   }
 
   judgeRecords(input.bytes.get(), length, characters, ships, keptKeySlots.get());
+  const int32_t rangeCount =
+      collectRemovedRanges(length, characters.flags.get(), ships.flags.get(), characters.count,
+                           ships.count, characters.offsets.get(), ships.offsets.get(),
+                           characters.lengths.get(), ships.lengths.get(), ranges.get());
+  // Where removed records overlap, their shared bytes leave once.
+  const auto filteredLength =
+      static_cast<int32_t>(length - removedByteCount(ranges.get(), rangeCount));
 
-  // The input's buffer grows into the text image and then, assembled in
-  // place, holds the filtered image at its front and the read-back image
-  // right after it: memory touched for the first time costs more than any
-  // pass over it. The records are all read by now; the input is not needed
-  // as bytes again.
-  if (!growBytes(input.bytes, textImageSize(length))) {
-    return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
+  std::unique_ptr<char[]> textWindow =
+      allocateArray<char>(textImageSize(std::min(length, kTextWindowLength)));
+  if (!textWindow) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
+  // The filtered image is assembled in place at the front of the input's
+  // buffer, and the output is read back right after it: memory touched for
+  // the first time costs more than any pass over it. All memory is had
+  // before the output is emptied.
+  if (!growBytes(input.bytes, std::max<int64_t>(length, int64_t{filteredLength} * 2))) {
+    return fail(kOutputNotReadBack, msg::kNoMemoryForReadBack, msg::kError6);
   }
-  char* textImage = reinterpret_cast<char*>(input.bytes.get());
-  buildTextImage(input.bytes.get(), textImage, length);
-  input.length = 0;
-  // The filtered length is what the marking leaves: where removed records
-  // overlap, their shared bytes leave once.
-  const int32_t removed = markRemovedRecords(
-      textImage, length, characters.flags.get(), ships.flags.get(), characters.count, ships.count,
-      characters.offsets.get(), ships.offsets.get(), characters.lengths.get(), ships.lengths.get());
-  const int32_t filteredLength = length - removed;
-  auto* filtered = reinterpret_cast<uint8_t*>(textImage);
+  uint8_t* filtered = input.bytes.get();
   uint8_t* readBack = filtered + filteredLength;
 
   std::ofstream out;
   if (!openFilteredDatabase(out)) return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
-  assembleFilteredImage(textImage, length, filtered, filteredLength);
+  filterImageInPlace(filtered, length, ranges.get(), rangeCount, textWindow.get(),
+                     kTextWindowLength);
+  input.length = 0;
   if (!writeFilteredDatabase(out, filtered, filteredLength)) {
     return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
   }
