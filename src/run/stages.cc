@@ -71,8 +71,8 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   const auto filteredLength =
       static_cast<int32_t>(length - removedByteCount(ranges.get(), rangeCount));
 
-  std::unique_ptr<char[]> textWindow =
-      allocateArray<char>(textImageSize(std::min(length, kTextWindowLength)));
+  const int32_t window = std::min(length, kTextWindowLength);
+  std::unique_ptr<char[]> textWindow = allocateArray<char>(textImageSize(window));
   if (!textWindow) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
   // The filtered image is assembled in place at the front of the input's
   // buffer, and the output is read back right after it: memory touched for
@@ -86,8 +86,7 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
 
   std::ofstream out;
   if (!openFilteredDatabase(out)) return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
-  filterImageInPlace(filtered, length, ranges.get(), rangeCount, textWindow.get(),
-                     kTextWindowLength);
+  filterImageInPlace(filtered, length, ranges.get(), rangeCount, textWindow.get(), window);
   input.length = 0;
   if (!writeFilteredDatabase(out, filtered, filteredLength)) {
     return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
