@@ -60,27 +60,38 @@ run_case() {  # name, generator arguments (none: no input)
 }
 
 # The key wait, on a terminal: Wine's console reads the keys from it.
-key_case() {  # name, what types the keys (run 4 s after the start), expected: ended|waiting
+# Wine's console draws the screen a character at a time between cursor
+# sequences, and a space as a cursor move: the prompt, as it shows there.
+prompt_shown() {
+  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$1" | tr -d ' ' | grep -a 'Pressanykeytoexit' >/dev/null
+}
+
+key_case() {  # name, what types the keys once the prompt shows, expected: ended|waiting
   local name=$1 keys=$2 expected=$3
   local dir="$scratch/key-$name"
   mkdir -p "$dir"
-  local start end
-  # The end is taken when the program's terminal closes, not the typing.
-  start=$(date +%s%N)
-  # script's shell is pinned, and catches Ctrl+C's SIGINT with a trap (not an
-  # ignore, which Wine would inherit) so that it lives to print the code.
-  { sleep 4; eval "$keys"; sleep 6; } | (cd "$dir" && SHELL=/bin/sh timeout 9 script -qfec \
-      "trap : INT; \"$wine\" \"$win64/qrvclean.exe\"; echo \"[rc=\$?]\"" /dev/null >screen.txt 2>&1
-    date +%s%N >end) || true
-  end=$(cat "$dir/end")
-  local ms=$(((end - start) / 1000000)) rc
+  : >"$dir/screen.txt"
+  # The keys go once the prompt is on the screen (a slow start must not eat
+  # them), and the terminal's input stays open until the program ends: at
+  # its end script would type an end-of-file, itself a key. script's shell
+  # is pinned, and catches Ctrl+C's SIGINT with a trap (not an ignore, which
+  # Wine would inherit) so that it lives to print the code.
+  {
+    for _ in $(seq 100); do prompt_shown "$dir/screen.txt" && break; sleep 0.1; done
+    sleep 1; eval "$keys"
+    for _ in $(seq 200); do [ -e "$dir/ended" ] && break; sleep 0.1; done
+  } | (cd "$dir" && { SHELL=/bin/sh timeout 15 script -qfec \
+      "trap : INT; \"$wine\" \"$win64/qrvclean.exe\"; echo \"[rc=\$?]\"" /dev/null >screen.txt 2>&1 \
+      || true; } && touch ended) || true  # keys typed after the end meet a closed pipe
+  local rc prompt=no
   rc=$(grep -ao '\[rc=[0-9]*\]' "$dir/screen.txt" || true)
+  prompt_shown "$dir/screen.txt" && prompt=yes
   if [ "$expected" = waiting ]; then
-    [ -z "$rc" ] && [ "$ms" -ge 8500 ] && check "key wait: $name: still waiting after 9 s" ok \
-      || check "key wait: $name: ended ($rc after $ms ms)" no
+    [ -z "$rc" ] && [ "$prompt" = yes ] && check "key wait: $name: still waiting at the prompt after 15 s" ok \
+      || check "key wait: $name: ended ($rc, prompt shown: $prompt)" no
   else
-    [ "$rc" = "[rc=255]" ] && [ "$ms" -lt 8500 ] && check "key wait: $name: ends it, code kept" ok \
-      || check "key wait: $name: '$rc' after $ms ms" no
+    [ "$rc" = "[rc=255]" ] && check "key wait: $name: ends it, code kept" ok \
+      || check "key wait: $name: '$rc', prompt shown: $prompt" no
   fi
 }
 key_case no-key ':' waiting
