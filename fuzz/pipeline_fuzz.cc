@@ -1,7 +1,8 @@
 // libFuzzer target over the whole in-memory clean: census, record judging,
 // removed ranges, the text image a window at a time, marking, in-place
-// assembly and the new count. Whatever the bytes, it checks the result against a plain
-// reference and lets the sanitizers catch any access outside the buffers.
+// assembly and the new count. Whatever the bytes, it checks the result
+// against a plain reference and lets the sanitizers catch any access outside
+// the buffers.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
