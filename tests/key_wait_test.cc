@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,8 @@ struct Terminal {
   }
   ~Terminal() {
     if (pid > 0) {
-      kill(pid, SIGKILL);
+      // The shell and the program it runs: forkpty made them a group.
+      kill(-pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
     if (master >= 0) close(master);
@@ -122,16 +124,13 @@ TEST(KeyWait, MessagesAreVisibleBeforeTheKeyIsRead) {
 
 TEST(Console, EachMessageIsVisibleBeforeTheNextStageRuns) {
   TempDir dir;
-  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::shapeForSize(32 << 20, 4)));
+  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::smallShape(4)));
+  // Opening the output, a pipe that nothing reads, holds the run in the
+  // cleaning stage for good: only messages already written through can show.
+  ASSERT_EQ(mkfifo(dir.file("Qrvdata.out").c_str(), 0600), 0);
   Terminal term(dir.path, kScript);
-  // The clean of 32 MB takes far longer than reading what the terminal shows.
   ASSERT_TRUE(term.waitFor("please wait...\r\n", 20000)) << term.screen;
-  EXPECT_EQ(term.screen.find("Getting new object count"), std::string::npos)
-      << "the messages were held back until the work was done";
-  ASSERT_TRUE(term.waitFor("Press any key to exit...", 20000));
-  term.type(" ");
-  ASSERT_TRUE(term.waitFor("[end]"));
-  EXPECT_NE(term.screen.find("[rc=0]"), std::string::npos) << term.screen;
+  EXPECT_TRUE(term.running());
 }
 
 }  // namespace
