@@ -101,6 +101,25 @@ key_case cursor-key "printf '\\033[A'" ended
 # run's code must survive it, and the next key ends the wait.
 key_case ctrl-c-then-letter "printf '\\003'; sleep 1; printf y" ended
 
+# Console events that no terminal can send (a modifier alone, a release, a
+# focus change): a test program puts them into its console's input and runs
+# the wait on them, a line per case.
+events_dir="$scratch/key-events"
+mkdir -p "$events_dir"
+{ for _ in $(seq 300); do [ -e "$events_dir/ended" ] && break; sleep 0.1; done; } \
+  | (cd "$events_dir" && { SHELL=/bin/sh timeout 30 script -qfec \
+      "\"$wine\" \"$win64/qrvkeyevents.exe\"; echo \"[rc=\$?]\"" /dev/null >screen.txt 2>&1 \
+      || true; } && touch ended) || true
+events=$(sed 's/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' "$events_dir/screen.txt" | tr '\r' '\n' \
+  | grep -aE '^(ok|FAIL) ' || true)
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  name=$(sed -E 's/^(ok|FAIL) +//' <<<"$line")
+  [[ $line == ok* ]] && check "key events: $name" ok || check "key events: $name" no
+done <<<"$events"
+grep -aq '\[rc=0\]' "$events_dir/screen.txt" && check "key events: every case ran and passed" ok \
+  || check "key events: every case ran and passed" no
+
 run_case missing-input
 run_case count-mismatch --size 200000 --seed 5 --headerDelta 1
 run_case unaccounted --size 200000 --seed 6 --furtherObjects 2
