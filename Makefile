@@ -40,7 +40,7 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target qrvfuzz qrvseeds
 	rm -rf build-fuzz/seeds && build-fuzz/qrvseeds build-fuzz/seeds
 	mkdir -p build-fuzz/corpus
-	build-fuzz/qrvfuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	build-fuzz/qrvfuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -artifact_prefix=build-fuzz/ \
 	  -rss_limit_mb=2048 -dict=fuzz/tags.dict -print_final_stats=1 \
 	  build-fuzz/corpus build-fuzz/seeds >build-fuzz/fuzz.log 2>&1 \
 	  || { tail -n 80 build-fuzz/fuzz.log; exit 1; }
