@@ -61,10 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<ByteRange[]> ranges =
       allocateArray<ByteRange>(int64_t{characters.count} + ships.count);
-  const int32_t rangeCount =
-      collectRemovedRanges(length, characters.flags.get(), ships.flags.get(), characters.count,
-                           ships.count, characters.offsets.get(), ships.offsets.get(),
-                           characters.lengths.get(), ships.lengths.get(), ranges.get());
+  const int32_t rangeCount = collectRemovedRanges(length, characters, ships, ranges.get());
   const int64_t filteredLength = length - removedByteCount(ranges.get(), rangeCount);
   // Small windows put window edges inside records; the run's own length too.
   const int32_t window = size % 2 == 0 ? kTextWindowLength : 1 + static_cast<int32_t>(size % 61);

@@ -31,4 +31,11 @@ void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters,
                    characters.keys.get(), ships.lengths.get(), keptKeySlots, ships.flags.get());
 }
 
+int32_t collectRemovedRanges(int32_t length, const RecordTable& characters,
+                             const RecordTable& ships, ByteRange* ranges) {
+  return collectRemovedRanges(length, characters.flags.get(), ships.flags.get(), characters.count,
+                              ships.count, characters.offsets.get(), ships.offsets.get(),
+                              characters.lengths.get(), ships.lengths.get(), ranges);
+}
+
 }  // namespace qrv

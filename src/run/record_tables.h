@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "clean/filtered_image.h"
 #include "scan/owner_key.h"
 
 namespace qrv {
@@ -27,5 +28,11 @@ bool allocateTable(RecordTable& table, int32_t count);
 // counts of the image.
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
                   int32_t* keptKeySlots);
+
+// The removed records of both tables as merged byte ranges
+// (collectRemovedRanges); `ranges` holds characters.count + ships.count
+// entries. Returns the number of ranges.
+int32_t collectRemovedRanges(int32_t length, const RecordTable& characters,
+                             const RecordTable& ships, ByteRange* ranges);
 
 }  // namespace qrv

@@ -63,10 +63,7 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   }
 
   judgeRecords(input.bytes.get(), length, characters, ships, keptKeySlots.get());
-  const int32_t rangeCount =
-      collectRemovedRanges(length, characters.flags.get(), ships.flags.get(), characters.count,
-                           ships.count, characters.offsets.get(), ships.offsets.get(),
-                           characters.lengths.get(), ships.lengths.get(), ranges.get());
+  const int32_t rangeCount = collectRemovedRanges(length, characters, ships, ranges.get());
   // Where removed records overlap, their shared bytes leave once.
   const auto filteredLength =
       static_cast<int32_t>(length - removedByteCount(ranges.get(), rangeCount));

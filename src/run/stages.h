@@ -27,7 +27,8 @@ int runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus
 
 // The cleaning stage: removes the records, writes "Qrvdata.out", reads it
 // back and reports the new count. Returns kSuccess or the failure's code.
-// Consumes the input: its buffer becomes the text image.
+// Consumes the input: its buffer ends up holding the filtered image and
+// the read-back.
 int runCleaningStage(DatabaseImage& input, const ObjectCensus& census);
 
 }  // namespace qrv
