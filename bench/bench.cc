@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,9 +68,10 @@ fs::path cached(const fs::path& cache, const Case& c) {
     std::fprintf(stderr, "generating %s...\n", file.c_str());
     const std::vector<uint8_t> db = qrv::gen::generateDatabase(c.shape);
     const fs::path partial = cache / (c.name + ".partial");
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(db.data()), static_cast<std::streamsize>(db.size()));
-    out.close();
+    if (!qrv::gen::saveDatabase(partial, db)) {
+      std::fprintf(stderr, "cannot write %s\n", partial.c_str());
+      std::exit(1);
+    }
     fs::rename(partial, file);
   }
   return file;

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "dbgen/dbgen.h"
+
 namespace qrv::test {
 
 TempDir::TempDir() {
@@ -91,10 +93,7 @@ RunResult runCleaner(const std::string& dir, const RunOptions& options) {
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!gen::saveDatabase(path, bytes)) throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {

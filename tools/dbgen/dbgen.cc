@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "scan/owner_key.h"
@@ -163,6 +164,14 @@ DatabaseShape shapeForSize(int64_t bytes, uint64_t seed) {
   shape.preparedMissions = static_cast<int32_t>(units * 2 / 10);
   shape.auctionItems = static_cast<int32_t>(units * 2 / 10);
   return shape;
+}
+
+bool saveDatabase(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
 }
 
 }  // namespace qrv::gen

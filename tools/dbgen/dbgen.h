@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -53,5 +54,8 @@ void setHeaderCount(std::vector<uint8_t>& db, uint32_t count);
 
 inline constexpr std::string_view kFurtherTags[] = {"?AVtWorldClock@@", "?AVtServerState@@",
                                                     "?AVtEconomyIndex@@"};
+
+// Writes `bytes` as the whole of the file at `path`; false when that fails.
+bool saveDatabase(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace qrv::gen

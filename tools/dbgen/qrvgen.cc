@@ -4,7 +4,6 @@
 // DatabaseShape can be set by its name, e.g. --keptCharacters 300000.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -73,10 +72,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<uint8_t> db = qrv::gen::generateDatabase(shape);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(db.data()), static_cast<std::streamsize>(db.size()));
-  out.close();
-  if (!out) {
+  if (!qrv::gen::saveDatabase(argv[1], db)) {
     std::cerr << "qrvgen: cannot write " << argv[1] << "\n";
     return 1;
   }
