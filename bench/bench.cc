@@ -110,6 +110,11 @@ int main(int argc, char** argv) {
   many.shortMin = 64, many.shortMax = 218;
   many.shipMin = 64, many.shipMax = 120;
   cases.push_back({"300kx300k", many});
+  // The same layout with characters' keys crafted to collide in a hash table
+  // that nothing seeds: the ship rule must not care.
+  qrv::gen::DatabaseShape crafted = many;
+  crafted.craftedKeys = true;
+  cases.push_back({"300k-crafted", crafted});
 
   std::printf("%-12s %10s %10s %10s %8s %8s %12s\n", "case", "MB", "clean s", "floor s", "ratio",
               "s/MB*1e3", "rss/byte");

@@ -55,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RecordTable ships;
   check(allocateTable(characters, census.servCharacterCount), "tables");
   check(allocateTable(ships, census.shipCount), "tables");
-  std::unique_ptr<int32_t[]> keptKeySlots =
-      allocateArray<int32_t>(keptKeySlotCount(census.servCharacterCount));
-  judgeRecords(image.get(), length, characters, ships, keptKeySlots.get());
+  std::unique_ptr<OwnerKey[]> keptKeys = allocateArray<OwnerKey>(census.servCharacterCount);
+  judgeRecords(image.get(), length, characters, ships, keptKeys.get());
 
   std::unique_ptr<ByteRange[]> ranges =
       allocateArray<ByteRange>(int64_t{characters.count} + ships.count);

@@ -166,27 +166,18 @@ TEST(EndToEnd, NothingRemovedCopiesTheInputAndEmptiesAnOldOutput) {
   EXPECT_EQ(readFile(dir.file("Qrvdata.out")), db);
 }
 
-TEST(EndToEnd, OutputThatCannotBeWrittenIsNeverReportedGood) {
+TEST(EndToEnd, OutputLinkedToAFileElsewhereIsWrittenThrough) {
+  TempDir dir;
+  TempDir elsewhere;
   const std::vector<uint8_t> db = gen::generateDatabase(workedExample());
-  const struct {
-    const char* name;
-    void (*prepare)(const TempDir&);
-  } kCases[] = {
-      {"linked to a full device",
-       [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("Qrvdata.out").c_str()), 0); }},
-      {"a folder",
-       [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("Qrvdata.out").c_str(), 0755), 0); }},
-  };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    writeFile(dir.file("Qrvdata.sds"), db);
-    c.prepare(dir);
-    const RunResult run = runCleaner(dir.path);
-    EXPECT_EQ(run.out, transcript(censusPassed(812) + kCleaningStarted + kCannotReadBack))
-        << c.name;
-    EXPECT_EQ(run.status, 250) << c.name;
-    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << c.name;
-  }
+  writeFile(dir.file("Qrvdata.sds"), db);
+  writeFile(elsewhere.file("target"), {1, 2, 3});
+  ASSERT_EQ(symlink(elsewhere.file("target").c_str(), dir.file("Qrvdata.out").c_str()), 0);
+  const RunResult run = runCleaner(dir.path);
+  EXPECT_EQ(run.out, transcript(cleanedTo(812, 790)));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(elsewhere.file("target")), oracle::filtered(db.data(), db.size()));
+  EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -67,6 +68,17 @@ TEST(Faults, InputThatCannotBeLoaded) {
          close(fd);
        },
        false},
+      // Nothing may block on these: they are refused before they are opened.
+      {"input a pipe with no writer",
+       [](const TempDir& d, const std::vector<uint8_t>&) {
+         ASSERT_EQ(mkfifo(d.file("Qrvdata.sds").c_str(), 0644), 0);
+       },
+       false},
+      {"input a link to /dev/zero",
+       [](const TempDir& d, const std::vector<uint8_t>&) {
+         ASSERT_EQ(symlink("/dev/zero", d.file("Qrvdata.sds").c_str()), 0);
+       },
+       false},
   };
   for (const auto& c : kCases) {
     if (std::string(c.name) == "input delivers fewer bytes than measured" &&
@@ -76,7 +88,8 @@ TEST(Faults, InputThatCannotBeLoaded) {
     TempDir dir;
     c.prepare(dir, db);
     writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
-    const RunResult run = runCleaner(dir.path, {.args = {}, .asNobody = c.asNobody});
+    const RunResult run =
+        runCleaner(dir.path, {.args = {}, .asNobody = c.asNobody, .timeoutMs = 20000});
     EXPECT_EQ(run.out, transcript(kCannotLoad)) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
     EXPECT_EQ(run.status, 255) << c.name;
@@ -84,29 +97,81 @@ TEST(Faults, InputThatCannotBeLoaded) {
   }
 }
 
-TEST(Faults, InputThatIsAPipe) {
-  TempDir dir;
-  ASSERT_EQ(mkfifo(dir.file("Qrvdata.sds").c_str(), 0644), 0);
+// Whatever Qrvdata.out stands for, the input must survive, nothing may block,
+// and a file that is not the written database must never be called good.
+TEST(Faults, OutputThatMustNotBeWritten) {
   const std::vector<uint8_t> db = smallDatabase();
-  // The program may close the pipe before the write: that must not end the test.
-  const auto previous = signal(SIGPIPE, SIG_IGN);
-  std::thread writer([&] {
-    // Opens once the program opens the pipe to read, then hands over a part.
-    const int fd = open(dir.file("Qrvdata.sds").c_str(), O_WRONLY);
-    if (fd >= 0) {
-      [[maybe_unused]] const ssize_t n = write(fd, db.data(), 100);
-      close(fd);
-    }
-  });
-  const RunResult run = runCleaner(dir.path);
-  // The program may never open the pipe a second time; free the writer.
-  const int unblock = open(dir.file("Qrvdata.sds").c_str(), O_RDONLY | O_NONBLOCK);
-  writer.join();
-  if (unblock >= 0) close(unblock);
-  signal(SIGPIPE, previous);
-  EXPECT_EQ(run.out, transcript(kCannotLoad));
-  EXPECT_EQ(run.status, 255);
-  EXPECT_FALSE(fileExists(dir.file("Qrvdata.out")));
+  const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
+  const std::string isTheInput =
+      "Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked), so writing it\n"
+      "        would destroy the database. Nothing was written; remove Qrvdata.out first.\n"
+      "Fatal:  Error (-6) encountered. Shutting down.\n";
+  const std::string notAFile =
+      "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
+      "        Nothing was written; remove Qrvdata.out first.\n"
+      "Fatal:  Error (-6) encountered. Shutting down.\n";
+  const auto link = [](const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0) << name;
+  };
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::string reason;
+    RunOptions options;
+  } kCases[] = {
+      {"output a link to the input",
+       [&](const TempDir& d) { link("Qrvdata.sds", d.file("Qrvdata.out")); },
+       isTheInput,
+       {}},
+      {"input a link to the output",
+       [&](const TempDir& d) {
+         ASSERT_EQ(rename(d.file("Qrvdata.sds").c_str(), d.file("Qrvdata.out").c_str()), 0);
+         link("Qrvdata.out", d.file("Qrvdata.sds"));
+       },
+       isTheInput,
+       {}},
+      {"output a hard link to the input",
+       [](const TempDir& d) {
+         ASSERT_EQ(::link(d.file("Qrvdata.sds").c_str(), d.file("Qrvdata.out").c_str()), 0);
+       },
+       isTheInput,
+       {}},
+      {"output a pipe with no reader",
+       [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("Qrvdata.out").c_str(), 0600), 0); },
+       notAFile,
+       {.args = {}, .timeoutMs = 20000}},
+      {"output a folder",
+       [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("Qrvdata.out").c_str(), 0755), 0); },
+       notAFile,
+       {}},
+      {"output a link to /dev/null",
+       [&](const TempDir& d) { link("/dev/null", d.file("Qrvdata.out")); },
+       notAFile,
+       {}},
+      {"output a link to /dev/zero",
+       [&](const TempDir& d) { link("/dev/zero", d.file("Qrvdata.out")); },
+       notAFile,
+       {}},
+      {"output a link to /dev/full",
+       [&](const TempDir& d) { link("/dev/full", d.file("Qrvdata.out")); },
+       notAFile,
+       {}},
+      // The write past the limit fails; the process is not killed for it.
+      {"file-size limit below the output",
+       [](const TempDir&) {},
+       "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n",
+       {.args = {}, .fileSizeLimit = 4096}},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    writeFile(dir.file("Qrvdata.sds"), db);
+    c.prepare(dir);
+    const RunResult run = runCleaner(dir.path, c.options);
+    EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted + c.reason)) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.status, 250) << c.name;
+    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << c.name;
+  }
 }
 
 TEST(Faults, ReadBackRoomThatCannotBeAllocated) {
@@ -125,6 +190,46 @@ TEST(Faults, ReadBackRoomThatCannotBeAllocated) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 250);
   EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6}));
+}
+
+TEST(Faults, CleaningMemoryThatCannotBeHad) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers take over memory allocation";
+  // Ship tags back to back: 10 input bytes each, about 35 bytes of tables.
+  std::vector<uint8_t> tags(8, 0);
+  for (std::string_view tag : gen::kFurtherTags) tags.insert(tags.end(), tag.begin(), tag.end());
+  const std::string_view ship = "?AVtShip@@";
+  for (int i = 0; i < 2000000; ++i) tags.insert(tags.end(), ship.begin(), ship.end());
+  gen::setHeaderCount(tags, 2000003);
+  const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(1 << 20, 8));
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& db;
+    RunOptions options;
+    std::string reason;
+  } kCases[] = {
+      {"record tables",
+       tags,
+       {.args = {}, .addressSpaceLimit = int64_t{72} << 20},
+       "Fatal:  Not enough memory for the record tables.\n"},
+      // A window of 64 KiB of input, three characters of text each.
+      {"text image",
+       db,
+       {.args = {}, .failMallocSize = 3 << 16},
+       "Fatal:  Not enough memory for the text image.\n"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    writeFile(dir.file("Qrvdata.sds"), c.db);
+    writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
+    const RunResult run = runCleaner(dir.path, c.options);
+    const int32_t count = oracle::plainCount(c.db.data(), c.db.size(), "?AVt");
+    EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted + c.reason +
+                                  "Fatal:  Error (-6) encountered. Shutting down.\n"))
+        << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.status, 250) << c.name;
+    EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6})) << c.name;
+  }
 }
 
 TEST(Faults, InputThatDoesNotFitInMemory) {
@@ -163,14 +268,13 @@ TEST(Faults, MalformedDatabases) {
 
 TEST(Faults, MalformedDatabasesEndAsExpected) {
   // Which way each damaged file goes, so that a change of policy shows.
-  const std::map<std::string, int> kStatus = {{"truncated last record", 0},
-                                              {"length field 0xFFFFFFFF", 0},
-                                              {"character range past the end", 0},
-                                              {"negative length", 0},
-                                              {"tag at byte 0", 253},
-                                              {"record before the start", 0},
-                                              {"ship key past the end", 0},
-                                              {"overlapping records", 0}};
+  const std::map<std::string, int> kStatus = {
+      {"truncated last record", 0},     {"length field 0xFFFFFFFF", 0},
+      {"length field 0xFFFFFFF8", 0},   {"length ends inside the tag", 0},
+      {"short character at byte 0", 0}, {"character range past the end", 0},
+      {"negative length", 0},           {"tag at byte 0", 253},
+      {"record before the start", 0},   {"ship key past the end", 0},
+      {"overlapping records", 0}};
   for (const gen::NamedDatabase& db : gen::malformedDatabases()) {
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), db.bytes);

@@ -124,13 +124,29 @@ TEST(KeyWait, MessagesAreVisibleBeforeTheKeyIsRead) {
 
 TEST(Console, EachMessageIsVisibleBeforeTheNextStageRuns) {
   TempDir dir;
-  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::smallShape(4)));
-  // Opening the output, a pipe that nothing reads, holds the run in the
-  // cleaning stage for good: only messages already written through can show.
-  ASSERT_EQ(mkfifo(dir.file("Qrvdata.out").c_str(), 0600), 0);
-  Terminal term(dir.path, kScript);
-  ASSERT_TRUE(term.waitFor("please wait...\r\n", 20000)) << term.screen;
-  EXPECT_TRUE(term.running());
+  // Large enough that the clean takes a good part of a second after its
+  // opening lines.
+  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::shapeForSize(32 << 20, 4)));
+  // Into a pipe the stream is fully buffered: only the run's own flushes
+  // send a message on before the run ends.
+  const std::string command =
+      "cd '" + dir.path + "' && exec setsid \"$QRVCLEAN\" </dev/null 2>/dev/null";
+  setenv("QRVCLEAN", QRVCLEAN_PATH, 1);
+  FILE* run = popen(command.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string seen;
+  char buffer[4096];
+  while (seen.find("please wait...\n") == std::string::npos) {
+    const ssize_t n = read(fileno(run), buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_NE(seen.find("Info:   Database clean is in progress...\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Info:   Getting new object count"), std::string::npos)
+      << "the cleaning stage's lines came only with the end of the run";
+  while (fgets(buffer, sizeof buffer, run) != nullptr) {
+  }
+  EXPECT_EQ(pclose(run), 0);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace qrv::oracle {
 namespace {
 
 struct Record {
-  bool inside = false;  // range, length field and key bytes all in the image
+  bool inside = false;  // past the header, whole, and its length reaches past its tag
   bool keyInside = false;
   int64_t offset = 0;
   int64_t length = 0;
@@ -23,11 +23,12 @@ std::vector<Record> records(const uint8_t* bytes, size_t n, std::string_view tag
     const int64_t size = static_cast<int64_t>(n);
     r.keyInside = r.offset + keyAt >= 0 && r.offset + keyAt + 6 <= size;
     if (r.keyInside) r.key.assign(bytes + r.offset + keyAt, bytes + r.offset + keyAt + 6);
-    if (r.offset >= 0 && r.offset + 4 <= size) {
+    if (r.offset >= 8 && r.offset + 4 <= size) {
       const uint32_t field = bytes[r.offset] | bytes[r.offset + 1] << 8 |
                              bytes[r.offset + 2] << 16 | uint32_t{bytes[r.offset + 3]} << 24;
       r.length = static_cast<int32_t>(field + 8u);  // the field is 32 bits wide, length too
-      r.inside = r.keyInside && r.length >= 0 && r.offset + r.length <= size;
+      const auto tagEnd = static_cast<int64_t>(13 + tag.size());
+      r.inside = r.keyInside && r.length >= tagEnd && r.offset + r.length <= size;
     }
     found.push_back(r);
   }

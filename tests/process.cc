@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -55,6 +56,15 @@ RunResult runCleaner(const std::string& dir, const RunOptions& options) {
                          static_cast<rlim_t>(options.addressSpaceLimit)};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.fileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                         static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.failMallocSize > 0) {
+      setenv("LD_PRELOAD", QRV_FAIL_MALLOC_PATH, 1);
+      setenv("QRV_FAIL_MALLOC_SIZE", std::to_string(options.failMallocSize).c_str(), 1);
+    }
     if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(122);
     }
@@ -72,7 +82,10 @@ RunResult runCleaner(const std::string& dir, const RunOptions& options) {
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, 60000) <= 0) break;
+    if (poll(fds, 2, options.timeoutMs) <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -85,6 +98,9 @@ RunResult runCleaner(const std::string& dir, const RunOptions& options) {
         (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
       }
     }
+  }
+  for (const pollfd& f : fds) {
+    if (f.fd >= 0) close(f.fd);
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -27,7 +27,10 @@ struct RunResult {
 struct RunOptions {
   std::vector<std::string> args;
   int64_t addressSpaceLimit = 0;  // nonzero: caps virtual memory (RLIMIT_AS)
+  int64_t fileSizeLimit = 0;      // nonzero: caps the size of files written (RLIMIT_FSIZE)
   bool asNobody = false;          // when root, runs as "nobody" so file modes apply
+  int timeoutMs = 60000;          // then the program is killed: a run that blocks fails
+  int64_t failMallocSize = 0;     // nonzero: malloc of exactly this many bytes fails
 };
 
 // Runs qrvclean in `dir`.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "dbgen/dbgen.h"
 #include "scan/records.h"
 
 namespace qrv {
@@ -22,7 +23,7 @@ OwnerKey key(char c) {
 const OwnerKey kOutside{};  // a key whose bytes lie outside the image
 
 TEST(FlagShortCharacters, ShorterThan219Goes) {
-  const int32_t lengths[] = {218, 219, 0, 5000, 24, kLengthOutsideImage, -77};
+  const int32_t lengths[] = {218, 219, 0, 5000, 24, kDamagedLength, -77};
   const uint8_t expected[] = {1, 0, 1, 0, 1, 0, 0};
   uint8_t flags[7];
   flagShortCharacters(lengths, 7, flags);
@@ -69,12 +70,12 @@ TEST(FlagUnownedShips, Cases) {
       {"key of no character", {0}, {key('1')}, {key('2')}, {60}, {1}},
       {"no ships", {0}, {key('1')}, {}, {}, {}},
       {"outside keys match each other never", {0}, {kOutside}, {kOutside}, {60}, {1}},
-      {"ship outside the image is kept", {0}, {key('1')}, {key('2')}, {kLengthOutsideImage}, {0}},
+      {"ship outside the image is kept", {0}, {key('1')}, {key('2')}, {kDamagedLength}, {0}},
   };
   for (const auto& c : kCases) {
     const auto characters = static_cast<int32_t>(c.characterKeys.size());
     const auto ships = static_cast<int32_t>(c.shipKeys.size());
-    std::vector<int32_t> scratch(static_cast<size_t>(keptKeySlotCount(characters)));
+    std::vector<OwnerKey> scratch(c.characterKeys.size());
     std::vector<uint8_t> flags(c.shipKeys.size() + 1, 7);
     flagUnownedShips(c.characterFlags.data(), characters, ships, c.shipKeys.data(),
                      c.characterKeys.data(), c.shipLengths.data(), scratch.data(), flags.data());
@@ -96,11 +97,55 @@ TEST(FlagUnownedShips, SameOutcomeAsComparingEveryPair) {
   }
   for (int j = 0; j < 500; ++j) shipKeys.push_back(key("0123456789ABCDEFG"[next() % 17]));
   std::vector<int32_t> shipLengths(shipKeys.size(), 100);
-  std::vector<int32_t> scratch(static_cast<size_t>(keptKeySlotCount(300)));
+  std::vector<OwnerKey> scratch(300);
   std::vector<uint8_t> flags(shipKeys.size());
   flagUnownedShips(characterFlags.data(), 300, 500, shipKeys.data(), characterKeys.data(),
                    shipLengths.data(), scratch.data(), flags.data());
   EXPECT_EQ(flags, pairwise(characterFlags, characterKeys, shipKeys));
+}
+
+// Keys whose texts all hash alike under an unkeyed FNV-1a: a hash table of
+// kept keys with linear probing turns them into one long run, and its cost
+// into the square of their number: about 2 s at this size with such a table,
+// four times that for each doubling. The outcome must still be exact.
+TEST(FlagUnownedShips, KeysCraftedAgainstAHashTable) {
+  constexpr int32_t kCharacters = 60000;
+  const std::vector<gen::KeyBytes> crafted = gen::collidingKeys(kCharacters + 1000, 5);
+  ASSERT_EQ(crafted.size(), static_cast<size_t>(kCharacters + 1000));
+  const auto keyOf = [](const gen::KeyBytes& bytes) {
+    std::vector<uint8_t> record(kCharacterLayout.keyStart + kOwnerKeyBytes, 0);
+    std::copy(bytes.begin(), bytes.end(), record.begin() + kCharacterLayout.keyStart);
+    const int32_t offset = 0;
+    OwnerKey k;
+    makeCharacterKeys(record.data(), static_cast<int32_t>(record.size()), 1, &offset, &k);
+    return k;
+  };
+  const uint32_t lowBits = gen::unkeyedHash(ownerKeyText(keyOf(crafted[0]))) & 0xFFFFF;
+  std::vector<uint8_t> characterFlags(kCharacters, 0);
+  std::vector<OwnerKey> characterKeys;
+  for (int32_t i = 0; i < kCharacters; ++i) {
+    characterKeys.push_back(keyOf(crafted[i]));
+    ASSERT_EQ(gen::unkeyedHash(ownerKeyText(characterKeys.back())) & 0xFFFFF, lowBits);
+    characterFlags[i] = i % 10 == 0;
+  }
+  // Ships of every tenth character: a kept one, a removed one, a stranger.
+  std::vector<OwnerKey> shipKeys;
+  std::vector<uint8_t> expected;
+  for (int32_t i = 0; i < kCharacters; i += 10) {
+    shipKeys.push_back(characterKeys[i + 1]);
+    expected.push_back(0);
+    shipKeys.push_back(characterKeys[i]);
+    expected.push_back(1);
+    shipKeys.push_back(keyOf(crafted[kCharacters + i / 60]));
+    expected.push_back(1);
+  }
+  const auto ships = static_cast<int32_t>(shipKeys.size());
+  std::vector<int32_t> shipLengths(shipKeys.size(), 100);
+  std::vector<OwnerKey> scratch(characterKeys.size());
+  std::vector<uint8_t> flags(shipKeys.size());
+  flagUnownedShips(characterFlags.data(), kCharacters, ships, shipKeys.data(), characterKeys.data(),
+                   shipLengths.data(), scratch.data(), flags.data());
+  EXPECT_EQ(flags, expected);
 }
 
 TEST(SumRemovedBytes, SumsTheLengthsOfFlaggedRecords) {

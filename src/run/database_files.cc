@@ -1,18 +1,14 @@
 #include "run/database_files.h"
 
+#include <csignal>
 #include <cstddef>
-#include <filesystem>
+#include <cstring>
 #include <limits>
-#include <system_error>
+
+#include "run/file_identity.h"
 
 namespace qrv {
 namespace {
-
-bool isFolder(const char* name) {
-  // A folder opens like a file on some systems and may measure as empty.
-  std::error_code error;
-  return std::filesystem::is_directory(name, error);
-}
 
 // Requests `length` bytes of `name` into `buffer` with one read; true only
 // when all of them arrived and the file closed cleanly.
@@ -41,7 +37,7 @@ bool growBytes(ByteBuffer& buffer, int64_t n) {
 }
 
 LoadResult loadDatabaseImage(DatabaseImage& image) {
-  if (isFolder(kInputFileName)) return LoadResult::kCannotRead;
+  if (identifyFile(kInputFileName).kind != FileKind::kRegular) return LoadResult::kCannotRead;
   int64_t length = 0;
   {
     std::ifstream measure(kInputFileName, std::ios::in | std::ios::binary);
@@ -71,7 +67,26 @@ int32_t readHeaderObjectCount(const DatabaseImage& image) {
   return static_cast<int32_t>(count);
 }
 
+OutputTarget checkOutputTarget() {
+  const FileIdentity output = identifyFile(kOutputFileName);
+  switch (output.kind) {
+    case FileKind::kMissing:
+      return OutputTarget::kWritable;
+    case FileKind::kOther:
+      return OutputTarget::kNotAFile;
+    case FileKind::kUnknown:
+      return OutputTarget::kUnknown;
+    case FileKind::kRegular:
+      break;
+  }
+  return sameFile(output, identifyFile(kInputFileName)) ? OutputTarget::kIsTheInput
+                                                        : OutputTarget::kWritable;
+}
+
 bool openFilteredDatabase(std::ofstream& out) {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   out.open(kOutputFileName, std::ios::out | std::ios::binary | std::ios::trunc);
   return out.is_open();
 }
@@ -82,9 +97,10 @@ bool writeFilteredDatabase(std::ofstream& out, const uint8_t* bytes, int32_t len
   return !out.fail();
 }
 
-LoadResult readBackFilteredDatabase(int32_t length, uint8_t* buffer) {
-  if (isFolder(kOutputFileName)) return LoadResult::kCannotRead;
-  return readInto(kOutputFileName, length, buffer) ? LoadResult::kLoaded : LoadResult::kCannotRead;
+ReadBack readBackFilteredDatabase(const uint8_t* written, int32_t length, uint8_t* buffer) {
+  if (!readInto(kOutputFileName, length, buffer)) return ReadBack::kCannotRead;
+  return std::memcmp(buffer, written, static_cast<size_t>(length)) == 0 ? ReadBack::kMatches
+                                                                        : ReadBack::kDiffers;
 }
 
 }  // namespace qrv

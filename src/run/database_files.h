@@ -37,28 +37,49 @@ struct DatabaseImage {
 
 enum class LoadResult {
   kLoaded,
-  kCannotRead,  // missing, a folder, unreadable, shorter than measured, or 2^31 bytes or more
+  kCannotRead,  // missing, no regular file, unreadable, shorter than measured, or 2 GiB or more
   kOutOfMemory,
 };
 
-// Loads "Qrvdata.sds" whole with one read request.
+// Loads "Qrvdata.sds" whole with one read request. Anything but a regular
+// file (a folder, a pipe, a device) is refused before it is opened, so that
+// nothing can block.
 LoadResult loadDatabaseImage(DatabaseImage& image);
 
 // The header object count: bytes 4 to 7, little-endian, as a signed 32-bit
 // value. Header bytes beyond the end of a short image count as 0.
 int32_t readHeaderObjectCount(const DatabaseImage& image);
 
+enum class OutputTarget {
+  kWritable,    // missing (it will be made) or a regular file of its own
+  kIsTheInput,  // the same file as "Qrvdata.sds", through a link
+  kNotAFile,    // a folder, a pipe, a device, or a link to one
+  kUnknown,     // cannot be looked at, so cannot be known to be safe
+};
+
+// What "Qrvdata.out" is now, judged before it is opened for writing:
+// emptying the input, or writing to a pipe or a device, must never happen.
+OutputTarget checkOutputTarget();
+
 // Opens "Qrvdata.out" for writing, creating it or emptying an existing one.
-// Returns false when it cannot be opened.
+// Returns false when it cannot be opened. Past a file-size limit, writes
+// fail instead of ending the process.
 bool openFilteredDatabase(std::ofstream& out);
 
 // Writes `length` bytes and closes the stream. Returns false when a write or
 // the close failed: the file on disk then cannot be trusted.
 bool writeFilteredDatabase(std::ofstream& out, const uint8_t* bytes, int32_t length);
 
+enum class ReadBack {
+  kMatches,
+  kCannotRead,  // cannot be opened, or holds fewer than `length` bytes
+  kDiffers,     // holds other bytes than were written
+};
+
 // Reads the first `length` bytes of "Qrvdata.out" with one read request into
-// `buffer`, which the caller provides with room for them.
-LoadResult readBackFilteredDatabase(int32_t length, uint8_t* buffer);
+// `buffer`, which the caller provides with room for them, and compares them
+// with `written`.
+ReadBack readBackFilteredDatabase(const uint8_t* written, int32_t length, uint8_t* buffer);
 
 // Allocates n elements (at least one), or returns null when memory is
 // short; never throws.

@@ -59,6 +59,15 @@ inline constexpr char kNoMemoryForTables[] = "Fatal:  Not enough memory for the 
 inline constexpr char kNoMemoryForTextImage[] = "Fatal:  Not enough memory for the text image.\n";
 inline constexpr char kNoMemoryForReadBack[] =
     "Fatal:  Not enough memory to read the filtered database back.\n";
+inline constexpr char kOutputIsInput[] =
+    "Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked), so writing it\n"
+    "        would destroy the database. Nothing was written; remove Qrvdata.out first.\n";
+inline constexpr char kOutputNotAFile[] =
+    "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
+    "        Nothing was written; remove Qrvdata.out first.\n";
+inline constexpr char kOutputUnknown[] =
+    "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be safe to write.\n"
+    "        Nothing was written.\n";
 inline constexpr char kGettingNewCount[] = "Info:   Getting new object count...\n";
 inline constexpr char kNewCount[] = "Info:   New object count is: ";
 inline constexpr char kDone[] =

@@ -16,19 +16,19 @@ bool allocateTable(RecordTable& table, int32_t count) {
 }
 
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  int32_t* keptKeySlots) {
+                  OwnerKey* keptKeys) {
   findCharacterOffsets(bytes, length, characters.offsets.get(), characters.count);
-  readRecordLengths(bytes, length, characters.count, characters.offsets.get(), kCharacterKeyStart,
+  readRecordLengths(bytes, length, characters.count, characters.offsets.get(), kCharacterLayout,
                     characters.lengths.get());
   flagShortCharacters(characters.lengths.get(), characters.count, characters.flags.get());
   makeCharacterKeys(bytes, length, characters.count, characters.offsets.get(),
                     characters.keys.get());
   findShipOffsets(bytes, length, ships.offsets.get(), ships.count);
-  readRecordLengths(bytes, length, ships.count, ships.offsets.get(), kShipKeyStart,
+  readRecordLengths(bytes, length, ships.count, ships.offsets.get(), kShipLayout,
                     ships.lengths.get());
   makeShipKeys(bytes, length, ships.count, ships.offsets.get(), ships.keys.get());
   flagUnownedShips(characters.flags.get(), characters.count, ships.count, ships.keys.get(),
-                   characters.keys.get(), ships.lengths.get(), keptKeySlots, ships.flags.get());
+                   characters.keys.get(), ships.lengths.get(), keptKeys, ships.flags.get());
 }
 
 int32_t collectRemovedRanges(int32_t length, const RecordTable& characters,

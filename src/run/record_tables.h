@@ -23,11 +23,10 @@ struct RecordTable {
 // Allocates the columns for `count` records; false when memory is short.
 bool allocateTable(RecordTable& table, int32_t count);
 
-// Fills both tables from the image. `keptKeySlots` is scratch with
-// keptKeySlotCount(characters.count) entries. The counts must be the census
-// counts of the image.
+// Fills both tables from the image. `keptKeys` is scratch with
+// characters.count entries. The counts must be the census counts of the image.
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  int32_t* keptKeySlots);
+                  OwnerKey* keptKeys);
 
 // The removed records of both tables as merged byte ranges
 // (collectRemovedRanges); `ranges` holds characters.count + ships.count

@@ -1,7 +1,6 @@
 #include "run/stages.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 
 #include "clean/filtered_image.h"
@@ -53,16 +52,15 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
 
   RecordTable characters;
   RecordTable ships;
-  std::unique_ptr<int32_t[]> keptKeySlots =
-      allocateArray<int32_t>(keptKeySlotCount(census.servCharacterCount));
+  std::unique_ptr<OwnerKey[]> keptKeys = allocateArray<OwnerKey>(census.servCharacterCount);
   std::unique_ptr<ByteRange[]> ranges =
       allocateArray<ByteRange>(int64_t{census.servCharacterCount} + census.shipCount);
   if (!allocateTable(characters, census.servCharacterCount) ||
-      !allocateTable(ships, census.shipCount) || !keptKeySlots || !ranges) {
+      !allocateTable(ships, census.shipCount) || !keptKeys || !ranges) {
     return fail(kOutputNotReadBack, msg::kNoMemoryForTables, msg::kError6);
   }
 
-  judgeRecords(input.bytes.get(), length, characters, ships, keptKeySlots.get());
+  judgeRecords(input.bytes.get(), length, characters, ships, keptKeys.get());
   const int32_t rangeCount = collectRemovedRanges(length, characters, ships, ranges.get());
   // Where removed records overlap, their shared bytes leave once.
   const auto filteredLength =
@@ -81,6 +79,16 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   uint8_t* filtered = input.bytes.get();
   uint8_t* readBack = filtered + filteredLength;
 
+  switch (checkOutputTarget()) {
+    case OutputTarget::kWritable:
+      break;
+    case OutputTarget::kIsTheInput:
+      return fail(kOutputNotReadBack, msg::kOutputIsInput, msg::kError6);
+    case OutputTarget::kNotAFile:
+      return fail(kOutputNotReadBack, msg::kOutputNotAFile, msg::kError6);
+    case OutputTarget::kUnknown:
+      return fail(kOutputNotReadBack, msg::kOutputUnknown, msg::kError6);
+  }
   std::ofstream out;
   if (!openFilteredDatabase(out)) return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
   filterImageInPlace(filtered, length, ranges.get(), rangeCount, textWindow.get(), window);
@@ -90,8 +98,7 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   }
   // A file that does not hold what was written (a device that swallows
   // writes, another program) must never be reported as a good database.
-  if (readBackFilteredDatabase(filteredLength, readBack) != LoadResult::kLoaded ||
-      std::memcmp(readBack, filtered, static_cast<size_t>(filteredLength)) != 0) {
+  if (readBackFilteredDatabase(filtered, filteredLength, readBack) != ReadBack::kMatches) {
     return fail(kOutputNotReadBack, msg::kCannotOpen, msg::kError6);
   }
 

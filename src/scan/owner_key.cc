@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "bytetext/byte_text.h"
-#include "scan/records.h"
 
 namespace qrv {
 namespace {
@@ -29,12 +28,12 @@ OwnerKey* makeKeys(const uint8_t* bytes, int32_t imageLength, int32_t count, con
 
 OwnerKey* makeCharacterKeys(const uint8_t* bytes, int32_t imageLength, int32_t count,
                             const int32_t* offsets, OwnerKey* keys) {
-  return makeKeys(bytes, imageLength, count, offsets, kCharacterKeyStart, keys);
+  return makeKeys(bytes, imageLength, count, offsets, kCharacterLayout.keyStart, keys);
 }
 
 OwnerKey* makeShipKeys(const uint8_t* bytes, int32_t imageLength, int32_t count,
                        const int32_t* offsets, OwnerKey* keys) {
-  return makeKeys(bytes, imageLength, count, offsets, kShipKeyStart, keys);
+  return makeKeys(bytes, imageLength, count, offsets, kShipLayout.keyStart, keys);
 }
 
 }  // namespace qrv

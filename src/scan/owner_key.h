@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scan/record_layout.h"
+
 namespace qrv {
 
-inline constexpr int32_t kOwnerKeyBytes = 6;
 inline constexpr int32_t kOwnerKeyLength = 18;
 
 // An 18-character key text. A key whose bytes do not all lie inside the

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "scan/owner_key.h"
 #include "scan/type_tag.h"
 
 namespace qrv {
@@ -26,25 +25,29 @@ bool spanInside(int64_t first, int64_t size, int32_t imageLength) {
 
 int32_t* findCharacterOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets,
                               int32_t capacity) {
-  return findOffsets(bytes, length, kServCharacterTag, offsets, capacity);
+  return findOffsets(bytes, length, kCharacterLayout.tag, offsets, capacity);
 }
 
 int32_t* findShipOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets, int32_t capacity) {
-  return findOffsets(bytes, length, kShipTag, offsets, capacity);
+  return findOffsets(bytes, length, kShipLayout.tag, offsets, capacity);
 }
 
 int32_t* readRecordLengths(const uint8_t* bytes, int32_t imageLength, int32_t count,
-                           const int32_t* offsets, int32_t keyStart, int32_t* lengths) {
+                           const int32_t* offsets, const RecordLayout& layout, int32_t* lengths) {
+  const auto tagEnd = static_cast<int32_t>(kTagOffsetInRecord + layout.tag.size());
   for (int32_t i = 0; i < count; ++i) {
     const int64_t r = offsets[i];
-    if (!spanInside(r, int64_t{keyStart} + kOwnerKeyBytes, imageLength)) {
-      lengths[i] = kLengthOutsideImage;
+    // The key ends past the length field, so this also covers the field.
+    if (r < kHeaderLength ||
+        !spanInside(r, int64_t{layout.keyStart} + kOwnerKeyBytes, imageLength)) {
+      lengths[i] = kDamagedLength;
       continue;
     }
     const uint32_t field = uint32_t{bytes[r]} | uint32_t{bytes[r + 1]} << 8 |
                            uint32_t{bytes[r + 2]} << 16 | uint32_t{bytes[r + 3]} << 24;
     const auto length = static_cast<int32_t>(field + static_cast<uint32_t>(kLengthFieldExtra));
-    lengths[i] = spanInside(r, length, imageLength) ? length : kLengthOutsideImage;
+    const bool whole = length >= tagEnd && spanInside(r, length, imageLength);
+    lengths[i] = whole ? length : kDamagedLength;
   }
   return lengths;
 }

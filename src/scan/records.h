@@ -1,27 +1,23 @@
-// Character and ship records: where they start and how long they are.
+// Character and ship records: where they start and how long they are (the
+// layout is in record_layout.h).
 //
-// A record starts 13 bytes before its type tag. Its first four bytes are a
-// little-endian length field; the record is the field's value plus 8 bytes
-// long. A character's owner key bytes are at +38, a ship's at +42.
-//
-// Records that break that layout (tag less than 13 bytes from the start,
-// length field, key bytes or byte range past the end of the image, a length
-// that is negative as a signed 32-bit value) can only come from a damaged
-// file. Their length is stored as kLengthOutsideImage, and the removal rules
-// keep every such record: nothing outside the image is ever read or removed.
+// A record that breaks the layout can only come from a damaged file: it
+// starts inside the header or before the image, its key bytes or its byte
+// range reach past the end of the image, or its length does not reach past
+// the end of its own tag (a negative length, or a length field of 0xFFFFFFF8
+// and up that wraps to a small one, included). Its length is stored as
+// kDamagedLength, and the removal rules keep every such record: removing it
+// would cut the header, a tag, or bytes that belong to no record.
 #pragma once
 
 #include <cstdint>
 
+#include "scan/record_layout.h"
+
 namespace qrv {
 
-inline constexpr int32_t kTagOffsetInRecord = 13;
-inline constexpr int32_t kCharacterKeyStart = 38;
-inline constexpr int32_t kShipKeyStart = 42;
-inline constexpr int32_t kLengthFieldExtra = 8;
-
-// The length of a record that does not lie whole inside the image.
-inline constexpr int32_t kLengthOutsideImage = -1;
+// The length of a record that breaks the layout.
+inline constexpr int32_t kDamagedLength = -1;
 
 // Write the offset (tag position - 13, which may be negative in a damaged
 // file) of every character / ship record, in increasing order, into entries
@@ -30,12 +26,10 @@ int32_t* findCharacterOffsets(const uint8_t* bytes, int32_t length, int32_t* off
                               int32_t capacity);
 int32_t* findShipOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets, int32_t capacity);
 
-// For each of the first `count` records, the length field + 8, computed in
-// 32-bit arithmetic; kLengthOutsideImage when the record's bytes from its
-// offset to the end of its owner key (which starts at `keyStart`) or to the
-// end of its range do not all lie inside the image, or the length is
-// negative. Returns lengths.
+// For each of the first `count` records of the layout's class, the length
+// field + 8, computed in 32-bit arithmetic; kDamagedLength for a record that
+// breaks the layout. Returns lengths.
 int32_t* readRecordLengths(const uint8_t* bytes, int32_t imageLength, int32_t count,
-                           const int32_t* offsets, int32_t keyStart, int32_t* lengths);
+                           const int32_t* offsets, const RecordLayout& layout, int32_t* lengths);
 
 }  // namespace qrv

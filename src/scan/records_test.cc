@@ -15,10 +15,10 @@ const uint8_t kKey[6] = {0x01, 0x00, 0x00, 0x00, 0xFF, 0x80};
 
 TEST(FindOffsets, OffsetIsTagPositionMinus13InOrder) {
   std::vector<uint8_t> image(8, 0);
-  gen::appendRecord(image, kShipTag, 100, kShipKeyStart, kKey, 1);                // 8
-  gen::appendRecord(image, kServCharacterTag, 300, kCharacterKeyStart, kKey, 2);  // 108
-  gen::appendRecord(image, kShipTag, 60, kShipKeyStart, kKey, 3);                 // 408
-  gen::appendRecord(image, kShipTag, 70, kShipKeyStart, kKey, 4);  // 468, back to back
+  gen::appendRecord(image, kShipTag, 100, kShipLayout.keyStart, kKey, 1);                // 8
+  gen::appendRecord(image, kServCharacterTag, 300, kCharacterLayout.keyStart, kKey, 2);  // 108
+  gen::appendRecord(image, kShipTag, 60, kShipLayout.keyStart, kKey, 3);                 // 408
+  gen::appendRecord(image, kShipTag, 70, kShipLayout.keyStart, kKey, 4);  // 468, back to back
   const auto length = static_cast<int32_t>(image.size());
   int32_t ships[3] = {};
   int32_t characters[1] = {};
@@ -62,41 +62,49 @@ TEST(ReadRecordLengths, FieldPlusEightReadUnsigned) {
       {{0x00, 0x01, 0x00, 0x00}, 264},
   };
   for (const auto& c : kCases) {
-    std::vector<uint8_t> image(400, 0);
-    std::copy(c.field, c.field + 4, image.begin());
-    const int32_t offset = 0;
+    std::vector<uint8_t> image(408, 0);
+    std::copy(c.field, c.field + 4, image.begin() + 8);
+    const int32_t offset = 8;
     int32_t length = 0;
-    readRecordLengths(image.data(), 400, 1, &offset, kShipKeyStart, &length);
+    readRecordLengths(image.data(), 408, 1, &offset, kShipLayout, &length);
     EXPECT_EQ(length, c.expected);
   }
 }
 
-TEST(ReadRecordLengths, RecordsOutsideTheImageAreMarked) {
-  // 100 bytes; the field at the offset says how long the record claims to be.
+TEST(ReadRecordLengths, RecordsThatBreakTheLayoutAreMarked) {
+  // 108 bytes: the header, then 100; the field at the offset says how long
+  // the record claims to be.
   const struct {
     const char* name;
     int32_t offset;
     uint32_t field;
-    int32_t keyStart;
+    const RecordLayout& layout;
     int32_t expected;
   } kCases[] = {
-      {"fits exactly", 0, 92, kShipKeyStart, 100},
-      {"range one past the end", 0, 93, kShipKeyStart, kLengthOutsideImage},
-      {"negative offset", -13, 10, kShipKeyStart, kLengthOutsideImage},
-      {"length field past the end", 98, 0, kShipKeyStart, kLengthOutsideImage},
-      {"ship key past the end", 53, 30, kShipKeyStart, kLengthOutsideImage},
-      {"character key fits there", 53, 30, kCharacterKeyStart, 38},
-      {"field 0x00000001 past the end", 0, 0x01000000u, kShipKeyStart, kLengthOutsideImage},
-      {"negative as signed", 0, 0x80000000u, kShipKeyStart, kLengthOutsideImage},
-      {"0xFFFFFFFF wraps to 7", 0, 0xFFFFFFFFu, kShipKeyStart, 7},
+      {"fits exactly", 8, 92, kShipLayout, 100},
+      {"range one past the end", 8, 93, kShipLayout, kDamagedLength},
+      {"negative offset", -13, 10, kShipLayout, kDamagedLength},
+      {"starts at byte 0, in the header", 0, 92, kShipLayout, kDamagedLength},
+      {"starts at byte 7, in the header", 7, 92, kShipLayout, kDamagedLength},
+      {"length field past the end", 106, 0, kShipLayout, kDamagedLength},
+      {"ship key past the end", 61, 30, kShipLayout, kDamagedLength},
+      {"character key fits there", 61, 30, kCharacterLayout, 38},
+      {"field 0x01000000 past the end", 8, 0x01000000u, kShipLayout, kDamagedLength},
+      {"negative as signed", 8, 0x80000000u, kShipLayout, kDamagedLength},
+      {"0xFFFFFFFF wraps to 7", 8, 0xFFFFFFFFu, kCharacterLayout, kDamagedLength},
+      {"0xFFFFFFF8 wraps to 0", 8, 0xFFFFFFF8u, kCharacterLayout, kDamagedLength},
+      {"ends inside the character tag", 8, 16, kCharacterLayout, kDamagedLength},
+      {"ends with the character tag", 8, 24, kCharacterLayout, 32},
+      {"ends inside the ship tag", 8, 14, kShipLayout, kDamagedLength},
+      {"ends with the ship tag", 8, 15, kShipLayout, 23},
   };
   for (const auto& c : kCases) {
-    std::vector<uint8_t> image(100, 0);
-    if (c.offset >= 0 && c.offset + 4 <= 100) {
+    std::vector<uint8_t> image(108, 0);
+    if (c.offset >= 0 && c.offset + 4 <= 108) {
       for (int k = 0; k < 4; ++k) image[c.offset + k] = static_cast<uint8_t>(c.field >> (8 * k));
     }
     int32_t length = 12345;
-    readRecordLengths(image.data(), 100, 1, &c.offset, c.keyStart, &length);
+    readRecordLengths(image.data(), 108, 1, &c.offset, c.layout, &length);
     EXPECT_EQ(length, c.expected) << c.name;
   }
 }
@@ -113,8 +121,8 @@ TEST(OwnerKeys, SixBytesAsTextsLowestFirst) {
   for (const auto& c : kCases) {
     // A character record at 0, a ship record at 50.
     std::vector<uint8_t> image(98, 0xEE);
-    std::copy(c.bytes, c.bytes + 6, image.begin() + kCharacterKeyStart);
-    std::copy(c.bytes, c.bytes + 6, image.begin() + 50 + kShipKeyStart);
+    std::copy(c.bytes, c.bytes + 6, image.begin() + kCharacterLayout.keyStart);
+    std::copy(c.bytes, c.bytes + 6, image.begin() + 50 + kShipLayout.keyStart);
     const int32_t characterOffset = 0;
     const int32_t shipOffset = 50;
     OwnerKey character{};

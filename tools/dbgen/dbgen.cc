@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "scan/owner_key.h"
 #include "scan/records.h"
@@ -27,7 +29,7 @@ struct Rng {
   }
 };
 
-using Key = std::array<uint8_t, kOwnerKeyBytes>;
+using Key = KeyBytes;
 
 void fillRandom(uint8_t* p, size_t n, Rng& rng) {
   size_t i = 0;
@@ -41,6 +43,20 @@ void fillRandom(uint8_t* p, size_t n, Rng& rng) {
   }
 }
 
+constexpr uint32_t kFnvBasis = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
+
+uint32_t fnvStep(uint32_t h, char c) { return (h ^ static_cast<uint8_t>(c)) * kFnvPrime; }
+
+// The inverse of an odd number modulo 2^32, by Newton's iteration.
+constexpr uint32_t inverseOf(uint32_t odd) {
+  uint32_t x = odd;
+  for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+  return x;
+}
+
+bool holdsQuestionMark(const uint8_t* p, size_t n) { return std::memchr(p, '?', n) != nullptr; }
+
 struct Planned {
   std::string_view tag;
   int32_t length;
@@ -49,6 +65,59 @@ struct Planned {
 };
 
 }  // namespace
+
+uint32_t unkeyedHash(std::string_view text) {
+  uint32_t h = kFnvBasis;
+  for (const char c : text) h = fnvStep(h, c);
+  return h;
+}
+
+std::vector<KeyBytes> collidingKeys(int32_t count, uint64_t seed) {
+  // The low 20 bits of FNV-1a depend only on the low 20 bits of its state,
+  // and each step is invertible. Meet in the middle: for every 2-byte
+  // suffix, the state after the first four bytes that leads to the target;
+  // then random 4-byte prefixes, each joined with the suffixes its state
+  // leads to (one prefix in 16 has one).
+  constexpr uint32_t kMask = (1u << 20) - 1;
+  constexpr uint32_t kTarget = 0x5A5A5 & kMask;
+  constexpr uint32_t kPrimeInverse = inverseOf(kFnvPrime);
+  std::vector<std::pair<uint32_t, uint16_t>> suffixes;  // (state needed, suffix)
+  for (uint32_t suffix = 0; suffix <= 0xFFFF; ++suffix) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(suffix), static_cast<uint8_t>(suffix >> 8)};
+    if (holdsQuestionMark(bytes, 2)) continue;
+    std::string text;
+    for (const uint8_t b : bytes) text += byteTextView(static_cast<int8_t>(b));
+    uint32_t h = kTarget;
+    for (auto c = text.rbegin(); c != text.rend(); ++c) {
+      h = ((h * kPrimeInverse) ^ static_cast<uint8_t>(*c)) & kMask;
+    }
+    suffixes.push_back({h, static_cast<uint16_t>(suffix)});
+  }
+  std::sort(suffixes.begin(), suffixes.end());
+  Rng rng{seed};
+  std::set<uint32_t> usedPrefixes;
+  std::vector<KeyBytes> keys;
+  while (keys.size() < static_cast<size_t>(count)) {
+    const auto prefix = static_cast<uint32_t>(rng.next());
+    uint8_t bytes[4];
+    std::memcpy(bytes, &prefix, 4);
+    if (holdsQuestionMark(bytes, 4)) continue;
+    uint32_t h = kFnvBasis;
+    for (const uint8_t b : bytes) {
+      for (const char c : byteTextView(static_cast<int8_t>(b))) h = fnvStep(h, c);
+    }
+    auto match =
+        std::lower_bound(suffixes.begin(), suffixes.end(), std::make_pair(h & kMask, uint16_t{0}));
+    if (match == suffixes.end() || match->first != (h & kMask)) continue;
+    if (!usedPrefixes.insert(prefix).second) continue;
+    for (; match != suffixes.end() && match->first == (h & kMask); ++match) {
+      if (keys.size() == static_cast<size_t>(count)) break;
+      keys.push_back({bytes[0], bytes[1], bytes[2], bytes[3], static_cast<uint8_t>(match->second),
+                      static_cast<uint8_t>(match->second >> 8)});
+    }
+  }
+  return keys;
+}
 
 void appendRecord(std::vector<uint8_t>& out, std::string_view tag, int32_t length, int32_t keyStart,
                   const uint8_t* key, uint64_t seed) {
@@ -71,7 +140,17 @@ void setHeaderCount(std::vector<uint8_t>& db, uint32_t count) {
 std::vector<uint8_t> generateDatabase(const DatabaseShape& shape) {
   Rng rng{shape.seed};
   std::set<Key> used;
+  std::vector<Key> crafted;
+  if (shape.craftedKeys) {
+    crafted = collidingKeys(shape.keptCharacters + shape.shortCharacters, shape.seed);
+    used.insert(crafted.begin(), crafted.end());
+  }
   const auto freshKey = [&]() {
+    if (!crafted.empty()) {
+      const Key key = crafted.back();
+      crafted.pop_back();
+      return key;
+    }
     for (;;) {
       Key key;
       fillRandom(key.data(), key.size(), rng);
@@ -86,18 +165,19 @@ std::vector<uint8_t> generateDatabase(const DatabaseShape& shape) {
   for (int32_t i = 0; i < shape.keptCharacters; ++i) {
     keptKeys.push_back(freshKey());
     plan.push_back({kServCharacterTag, rng.between(shape.characterMin, shape.characterMax),
-                    kCharacterKeyStart, keptKeys.back()});
+                    kCharacterLayout.keyStart, keptKeys.back()});
   }
   for (int32_t i = 0; i < shape.shortCharacters; ++i) {
     shortKeys.push_back(freshKey());
     plan.push_back({kServCharacterTag, rng.between(shape.shortMin, shape.shortMax),
-                    kCharacterKeyStart, shortKeys.back()});
+                    kCharacterLayout.keyStart, shortKeys.back()});
   }
   const auto addShips = [&](int32_t n, const std::vector<Key>* owners) {
     for (int32_t i = 0; i < n; ++i) {
       const Key key = owners != nullptr && !owners->empty() ? (*owners)[rng.next() % owners->size()]
                                                             : freshKey();
-      plan.push_back({kShipTag, rng.between(shape.shipMin, shape.shipMax), kShipKeyStart, key});
+      plan.push_back(
+          {kShipTag, rng.between(shape.shipMin, shape.shipMax), kShipLayout.keyStart, key});
     }
   };
   addShips(shape.shipsOfKept, &keptKeys);

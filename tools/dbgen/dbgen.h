@@ -5,6 +5,7 @@
 // appears by chance.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -28,8 +29,19 @@ struct DatabaseShape {
   int32_t shortMin = 64, shortMax = 218;            // short character lengths
   int32_t shipMin = 64, shipMax = 600;
   int32_t otherMin = 40, otherMax = 400;
-  int32_t headerDelta = 0;  // added to the true object count in the header
+  int32_t headerDelta = 0;   // added to the true object count in the header
+  bool craftedKeys = false;  // characters' keys from collidingKeys, not random
 };
+
+using KeyBytes = std::array<uint8_t, 6>;
+
+// FNV-1a, 32 bits, with no seed: the hash an attacker can aim at.
+uint32_t unkeyedHash(std::string_view text);
+
+// `count` distinct key byte runs (no "?" among them) whose owner key texts
+// all have the same low 20 bits of unkeyedHash: keys crafted to pile into
+// one run of a hash table that nothing seeds.
+std::vector<KeyBytes> collidingKeys(int32_t count, uint64_t seed);
 
 // Builds a whole database: an 8-byte header with the object count, then the
 // records in a shuffled order.
