@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "clean/filtered_image.h"
-#include "clean/removal.h"
+#include "clean/judge.h"
+#include "clean/removed_ranges.h"
 #include "oracle.h"
-#include "run/database_files.h"
-#include "run/record_tables.h"
+#include "run/buffers.h"
 #include "scan/census.h"
 #include "scan/type_tag.h"
 

@@ -52,14 +52,6 @@ TEST(Faults, InputThatCannotBeLoaded) {
          ASSERT_EQ(chmod(d.path.c_str(), 0777), 0);
        },
        true},
-      // A kernel attribute file measures 4096 bytes and delivers a few.
-      {"input delivers fewer bytes than measured",
-       [](const TempDir& d, const std::vector<uint8_t>&) {
-         ASSERT_EQ(
-             symlink("/sys/kernel/mm/transparent_hugepage/enabled", d.file("Qrvdata.sds").c_str()),
-             0);
-       },
-       false},
       {"input of 2 GiB, never read",
        [](const TempDir& d, const std::vector<uint8_t>&) {
          const int fd = open(d.file("Qrvdata.sds").c_str(), O_CREAT | O_WRONLY, 0644);
@@ -81,10 +73,6 @@ TEST(Faults, InputThatCannotBeLoaded) {
        false},
   };
   for (const auto& c : kCases) {
-    if (std::string(c.name) == "input delivers fewer bytes than measured" &&
-        !std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
-      continue;
-    }
     TempDir dir;
     c.prepare(dir, db);
     writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
@@ -99,6 +87,19 @@ TEST(Faults, InputThatCannotBeLoaded) {
 
 // Whatever Qrvdata.out stands for, the input must survive, nothing may block,
 // and a file that is not the written database must never be called good.
+TEST(Faults, InputThatDeliversFewerBytesThanMeasured) {
+  // A kernel attribute file measures 4096 bytes and delivers a few.
+  const char* attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (!std::filesystem::exists(attribute)) GTEST_SKIP() << "no " << attribute << " here";
+  TempDir dir;
+  ASSERT_EQ(symlink(attribute, dir.file("Qrvdata.sds").c_str()), 0);
+  writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
+  const RunResult run = runCleaner(dir.path);
+  EXPECT_EQ(run.out, transcript(kCannotLoad));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6}));
+}
+
 TEST(Faults, OutputThatMustNotBeWritten) {
   const std::vector<uint8_t> db = smallDatabase();
   const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
@@ -247,26 +248,6 @@ TEST(Faults, InputThatDoesNotFitInMemory) {
 }
 
 TEST(Faults, MalformedDatabases) {
-  for (const gen::NamedDatabase& db : gen::malformedDatabases()) {
-    TempDir dir;
-    writeFile(dir.file("Qrvdata.sds"), db.bytes);
-    const RunResult run = runCleaner(dir.path);
-    EXPECT_EQ(run.err, "") << db.name;
-    EXPECT_TRUE(run.status == 0 || run.status == 255 || run.status == 253 || run.status == 252 ||
-                run.status == 250)
-        << db.name << ": status " << run.status;
-    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db.bytes) << db.name;
-    if (run.status != 0) continue;
-    const std::vector<uint8_t> out = readFile(dir.file("Qrvdata.out"));
-    EXPECT_EQ(out, oracle::filtered(db.bytes.data(), db.bytes.size())) << db.name;
-    const int32_t newCount = oracle::plainCount(out.data(), out.size(), "?AVt");
-    EXPECT_NE(run.out.find("Info:   New object count is: " + std::to_string(newCount) + "\n"),
-              std::string::npos)
-        << db.name;
-  }
-}
-
-TEST(Faults, MalformedDatabasesEndAsExpected) {
   // Which way each damaged file goes, so that a change of policy shows.
   const std::map<std::string, int> kStatus = {
       {"truncated last record", 0},     {"length field 0xFFFFFFFF", 0},
@@ -278,7 +259,22 @@ TEST(Faults, MalformedDatabasesEndAsExpected) {
   for (const gen::NamedDatabase& db : gen::malformedDatabases()) {
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), db.bytes);
-    EXPECT_EQ(runCleaner(dir.path).status, kStatus.at(db.name)) << db.name;
+    const RunResult run = runCleaner(dir.path);
+    EXPECT_EQ(run.err, "") << db.name;
+    const auto expected = kStatus.find(db.name);
+    if (expected == kStatus.end()) {
+      ADD_FAILURE() << db.name << ": no expected status; it ended with " << run.status;
+    } else {
+      EXPECT_EQ(run.status, expected->second) << db.name;
+    }
+    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db.bytes) << db.name;
+    if (run.status != 0) continue;
+    const std::vector<uint8_t> out = readFile(dir.file("Qrvdata.out"));
+    EXPECT_EQ(out, oracle::filtered(db.bytes.data(), db.bytes.size())) << db.name;
+    const int32_t newCount = oracle::plainCount(out.data(), out.size(), "?AVt");
+    EXPECT_NE(run.out.find("Info:   New object count is: " + std::to_string(newCount) + "\n"),
+              std::string::npos)
+        << db.name;
   }
 }
 

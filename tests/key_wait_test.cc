@@ -76,13 +76,15 @@ TEST(KeyWait, WaitsForOneKeyWithoutEchoAndRestoresTheTerminal) {
   const struct {
     const char* name;
     std::string key;
+    std::string left;  // what the wait must leave unread
   } kCases[] = {
-      {"letter", "x"},
-      {"Enter", "\r"},
-      {"Ctrl+C", "\x03"},
-      {"cursor key", "\x1b[A"},
-      {"function key", "\x1bOP"},
-      {"Ctrl+Z", "\x1a"},
+      {"letter", "x", ""},
+      {"Enter", "\r", ""},
+      {"Ctrl+C", "\x03", ""},
+      {"cursor key", "\x1b[A", ""},
+      {"function key", "\x1bOP", ""},
+      {"Ctrl+Z", "\x1a", ""},
+      {"a letter, then another", "xy", "y"},
   };
   for (const auto& c : kCases) {
     TempDir dir;
@@ -96,7 +98,7 @@ TEST(KeyWait, WaitsForOneKeyWithoutEchoAndRestoresTheTerminal) {
     const std::string after = term.screen.substr(promptEnd);
     // Killed by Ctrl+C or stopped by Ctrl+Z would not give the run's own code.
     EXPECT_EQ(after.rfind("[rc=255]", 0), 0u) << c.name << ": " << after;
-    EXPECT_NE(after.find("[left:]"), std::string::npos) << c.name << ": " << after;
+    EXPECT_NE(after.find("[left:" + c.left + "]"), std::string::npos) << c.name << ": " << after;
     EXPECT_EQ(readFile(dir.file("before")), readFile(dir.file("after"))) << c.name;
   }
 }

@@ -9,18 +9,6 @@
 namespace qrv {
 namespace {
 
-void addRanges(int32_t imageLength, const uint8_t* flags, int32_t count, const int32_t* offsets,
-               const int32_t* lengths, ByteRange* ranges, int32_t& rangeCount) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (flags[i] != 1) continue;
-    const int64_t start = std::max<int64_t>(offsets[i], 0);
-    const int64_t end = std::min<int64_t>(int64_t{offsets[i]} + lengths[i], imageLength);
-    if (start < end) {
-      ranges[rangeCount++] = {static_cast<int32_t>(start), static_cast<int32_t>(end)};
-    }
-  }
-}
-
 // The byte texts behind one spare character, so that one four-character
 // store writes an entry; the spare lands on the last character of the entry
 // before, which is made next.
@@ -33,60 +21,28 @@ constexpr auto kTextsAfterSpare = [] {
 
 }  // namespace
 
-char* buildTextImage(const uint8_t* bytes, char* textImage, int32_t length) {
+void buildTextImage(const uint8_t* bytes, char* textImage, int32_t length) {
   for (int32_t i = length - 1; i >= 1; --i) {
     const uint8_t b = bytes[i];
     std::memcpy(textImage + 3 * int64_t{i} - 1, kTextsAfterSpare[b].data(), 4);
   }
   if (length > 0) std::memcpy(textImage, byteTextView(static_cast<int8_t>(bytes[0])).data(), 3);
-  return textImage;
 }
 
-int32_t collectRemovedRanges(int32_t imageLength, const uint8_t* characterFlags,
-                             const uint8_t* shipFlags, int32_t characterCount, int32_t shipCount,
-                             const int32_t* characterOffsets, const int32_t* shipOffsets,
-                             const int32_t* characterLengths, const int32_t* shipLengths,
-                             ByteRange* ranges) {
-  int32_t count = 0;
-  addRanges(imageLength, characterFlags, characterCount, characterOffsets, characterLengths, ranges,
-            count);
-  addRanges(imageLength, shipFlags, shipCount, shipOffsets, shipLengths, ranges, count);
-  std::sort(ranges, ranges + count,
-            [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
-  int32_t merged = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (merged > 0 && ranges[i].start <= ranges[merged - 1].end) {
-      ranges[merged - 1].end = std::max(ranges[merged - 1].end, ranges[i].end);
-    } else {
-      ranges[merged++] = ranges[i];
-    }
-  }
-  return merged;
-}
-
-int64_t removedByteCount(const ByteRange* ranges, int32_t rangeCount) {
-  int64_t total = 0;
-  for (int32_t i = 0; i < rangeCount; ++i) total += ranges[i].end - ranges[i].start;
-  return total;
-}
-
-int32_t markRemovedRecords(char* textImage, int32_t windowStart, int32_t windowLength,
-                           const ByteRange* ranges, int32_t rangeCount) {
+void markRemovedRecords(char* textImage, int32_t windowStart, int32_t windowLength,
+                        const ByteRange* ranges, int32_t rangeCount) {
   const int64_t windowEnd = int64_t{windowStart} + windowLength;
   // The first range that ends inside or after the window.
   const ByteRange* range =
       std::upper_bound(ranges, ranges + rangeCount, windowStart,
                        [](int32_t position, const ByteRange& r) { return position < r.end; });
-  int32_t marked = 0;
   for (; range != ranges + rangeCount && range->start < windowEnd; ++range) {
     const int64_t first = std::max(range->start, windowStart);
     const int64_t end = std::min<int64_t>(range->end, windowEnd);
     for (int64_t e = first; e < end; ++e) {
       std::memcpy(textImage + 3 * (e - windowStart), kRemovalMarker.data(), 3);
     }
-    marked += static_cast<int32_t>(end - first);
   }
-  return marked;
 }
 
 int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_t* buffer,

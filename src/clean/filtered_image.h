@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "clean/removed_ranges.h"
+
 namespace qrv {
 
 inline constexpr std::string_view kRemovalMarker = "OUT";
@@ -21,45 +23,19 @@ inline std::string_view textImageEntry(const char* textImage, int64_t i) {
 inline int64_t textImageSize(int32_t length) { return int64_t{length} * 3; }
 
 // Entry i = the byte text of image byte i, for every i < length.
-// REQUIRES: textImage holds textImageSize(length) characters. It may be the
-// image's own buffer grown to that size: entries are made from the last to
-// the first, and entry i is stored after byte i is read, above every byte
-// still to be read.
-char* buildTextImage(const uint8_t* bytes, char* textImage, int32_t length);
-
-// One removed stretch of the image: positions start .. end - 1.
-struct ByteRange {
-  int32_t start;
-  int32_t end;
-};
-
-// The byte ranges of every removed record (flag 1), characters and ships,
-// clipped to the image and merged into ascending, disjoint, non-touching
-// ranges: where removed records overlap, their shared bytes are one range.
-// `ranges` holds characterCount + shipCount entries. Returns the number of
-// ranges.
-int32_t collectRemovedRanges(int32_t imageLength, const uint8_t* characterFlags,
-                             const uint8_t* shipFlags, int32_t characterCount, int32_t shipCount,
-                             const int32_t* characterOffsets, const int32_t* shipOffsets,
-                             const int32_t* characterLengths, const int32_t* shipLengths,
-                             ByteRange* ranges);
-
-// The number of bytes the ranges cover: the input length minus this is the
-// filtered length.
-int64_t removedByteCount(const ByteRange* ranges, int32_t rangeCount);
+// REQUIRES: textImage holds textImageSize(length) characters.
+void buildTextImage(const uint8_t* bytes, char* textImage, int32_t length);
 
 // Marks with "OUT" every entry of a text image that lies in a removed range.
 // The text image holds the entries of image positions windowStart ..
 // windowStart + windowLength - 1 (entry 0 for windowStart), so a run can make
 // the image's text a window at a time; ranges are as collectRemovedRanges
-// makes them. Returns the number of entries marked.
-int32_t markRemovedRecords(char* textImage, int32_t windowStart, int32_t windowLength,
-                           const ByteRange* ranges, int32_t rangeCount);
+// makes them.
+void markRemovedRecords(char* textImage, int32_t windowStart, int32_t windowLength,
+                        const ByteRange* ranges, int32_t rangeCount);
 
 // Decodes every entry that is not "OUT", in order, into `buffer`, writing at
-// most `capacity` bytes. Returns the number of bytes written. `buffer` may be
-// the text image's own storage: byte k is written only after entry k and
-// every entry before it has been read, and lies before the next entry.
+// most `capacity` bytes. Returns the number of bytes written.
 int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_t* buffer,
                               int32_t capacity);
 

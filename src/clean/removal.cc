@@ -2,25 +2,20 @@
 
 #include <algorithm>
 
-#include "scan/records.h"
-
 namespace qrv {
 
-uint8_t* flagShortCharacters(const int32_t* lengths, int32_t count, uint8_t* flags) {
-  for (int32_t i = 0; i < count; ++i) {
-    const bool inside = lengths[i] >= 0;
-    flags[i] = inside && lengths[i] < kShortCharacterLength ? 1 : 0;
+void flagShortCharacters(RecordTable& characters) {
+  for (int32_t i = 0; i < characters.count; ++i) {
+    const int32_t length = characters.lengths[i];
+    characters.flags[i] = length >= 0 && length < kShortCharacterLength ? 1 : 0;
   }
-  return flags;
 }
 
-uint8_t* flagUnownedShips(const uint8_t* characterFlags, int32_t characterCount, int32_t shipCount,
-                          const OwnerKey* shipKeys, const OwnerKey* characterKeys,
-                          const int32_t* shipLengths, OwnerKey* keptKeys, uint8_t* shipFlags) {
+void flagUnownedShips(const RecordTable& characters, RecordTable& ships, OwnerKey* keptKeys) {
   int32_t kept = 0;
-  for (int32_t i = 0; i < characterCount; ++i) {
-    if (characterFlags[i] == 0 && ownerKeyInsideImage(characterKeys[i])) {
-      keptKeys[kept++] = characterKeys[i];
+  for (int32_t i = 0; i < characters.count; ++i) {
+    if (characters.flags[i] == 0 && ownerKeyInsideImage(characters.keys[i])) {
+      keptKeys[kept++] = characters.keys[i];
     }
   }
   // Sorted texts, searched by halves: no set of keys, however chosen, makes
@@ -29,26 +24,11 @@ uint8_t* flagUnownedShips(const uint8_t* characterFlags, int32_t characterCount,
     return ownerKeyText(a) < ownerKeyText(b);
   };
   std::sort(keptKeys, keptKeys + kept, byText);
-  for (int32_t j = 0; j < shipCount; ++j) {
-    const bool owned = ownerKeyInsideImage(shipKeys[j]) &&
-                       std::binary_search(keptKeys, keptKeys + kept, shipKeys[j], byText);
-    const bool inside = shipLengths[j] >= 0;
-    shipFlags[j] = inside && !owned ? 1 : 0;
+  for (int32_t j = 0; j < ships.count; ++j) {
+    const bool owned = ownerKeyInsideImage(ships.keys[j]) &&
+                       std::binary_search(keptKeys, keptKeys + kept, ships.keys[j], byText);
+    ships.flags[j] = ships.lengths[j] >= 0 && !owned ? 1 : 0;
   }
-  return shipFlags;
-}
-
-int64_t sumRemovedBytes(const uint8_t* shipFlags, const uint8_t* characterFlags,
-                        int32_t characterCount, int32_t shipCount, const int32_t* characterLengths,
-                        const int32_t* shipLengths) {
-  int64_t total = 0;
-  for (int32_t i = 0; i < characterCount; ++i) {
-    if (characterFlags[i] == 1) total += characterLengths[i];
-  }
-  for (int32_t j = 0; j < shipCount; ++j) {
-    if (shipFlags[j] == 1) total += shipLengths[j];
-  }
-  return total;
 }
 
 }  // namespace qrv

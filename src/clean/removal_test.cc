@@ -6,6 +6,7 @@
 
 #include "dbgen/dbgen.h"
 #include "scan/records.h"
+#include "tables.h"
 
 namespace qrv {
 namespace {
@@ -23,11 +24,10 @@ OwnerKey key(char c) {
 const OwnerKey kOutside{};  // a key whose bytes lie outside the image
 
 TEST(FlagShortCharacters, ShorterThan219Goes) {
-  const int32_t lengths[] = {218, 219, 0, 5000, 24, kDamagedLength, -77};
-  const uint8_t expected[] = {1, 0, 1, 0, 1, 0, 0};
-  uint8_t flags[7];
-  flagShortCharacters(lengths, 7, flags);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(flags[i], expected[i]) << "length " << lengths[i];
+  RecordTable characters = test::makeTable(7, {}, {218, 219, 0, 5000, 24, kDamagedLength, -77}, {},
+                                           {9, 9, 9, 9, 9, 9, 9});
+  flagShortCharacters(characters);
+  EXPECT_EQ(test::column(characters.flags, 7), (std::vector<uint8_t>{1, 0, 1, 0, 1, 0, 0}));
 }
 
 // Pairwise reference: a ship is kept when some kept character has its key.
@@ -73,14 +73,16 @@ TEST(FlagUnownedShips, Cases) {
       {"ship outside the image is kept", {0}, {key('1')}, {key('2')}, {kDamagedLength}, {0}},
   };
   for (const auto& c : kCases) {
-    const auto characters = static_cast<int32_t>(c.characterKeys.size());
-    const auto ships = static_cast<int32_t>(c.shipKeys.size());
+    const auto count = static_cast<int32_t>(c.shipKeys.size());
+    const RecordTable characters = test::makeTable(static_cast<int32_t>(c.characterKeys.size()), {},
+                                                   {}, c.characterKeys, c.characterFlags);
+    RecordTable ships = test::makeTable(count + 1, {}, c.shipLengths, c.shipKeys,
+                                        std::vector<uint8_t>(count + 1, 7));
+    ships.count = count;
     std::vector<OwnerKey> scratch(c.characterKeys.size());
-    std::vector<uint8_t> flags(c.shipKeys.size() + 1, 7);
-    flagUnownedShips(c.characterFlags.data(), characters, ships, c.shipKeys.data(),
-                     c.characterKeys.data(), c.shipLengths.data(), scratch.data(), flags.data());
-    flags.pop_back();
-    EXPECT_EQ(flags, c.expected) << c.name;
+    flagUnownedShips(characters, ships, scratch.data());
+    EXPECT_EQ(test::column(ships.flags, count + 1).back(), 7) << c.name << ": past the count";
+    EXPECT_EQ(test::column(ships.flags, count), c.expected) << c.name;
   }
 }
 
@@ -98,10 +100,10 @@ TEST(FlagUnownedShips, SameOutcomeAsComparingEveryPair) {
   for (int j = 0; j < 500; ++j) shipKeys.push_back(key("0123456789ABCDEFG"[next() % 17]));
   std::vector<int32_t> shipLengths(shipKeys.size(), 100);
   std::vector<OwnerKey> scratch(300);
-  std::vector<uint8_t> flags(shipKeys.size());
-  flagUnownedShips(characterFlags.data(), 300, 500, shipKeys.data(), characterKeys.data(),
-                   shipLengths.data(), scratch.data(), flags.data());
-  EXPECT_EQ(flags, pairwise(characterFlags, characterKeys, shipKeys));
+  const RecordTable characters = test::makeTable(300, {}, {}, characterKeys, characterFlags);
+  RecordTable ships = test::makeTable(500, {}, shipLengths, shipKeys);
+  flagUnownedShips(characters, ships, scratch.data());
+  EXPECT_EQ(test::column(ships.flags, 500), pairwise(characterFlags, characterKeys, shipKeys));
 }
 
 // Keys whose texts all hash alike under an unkeyed FNV-1a: a hash table of
@@ -115,10 +117,9 @@ TEST(FlagUnownedShips, KeysCraftedAgainstAHashTable) {
   const auto keyOf = [](const gen::KeyBytes& bytes) {
     std::vector<uint8_t> record(kCharacterLayout.keyStart + kOwnerKeyBytes, 0);
     std::copy(bytes.begin(), bytes.end(), record.begin() + kCharacterLayout.keyStart);
-    const int32_t offset = 0;
-    OwnerKey k;
-    makeCharacterKeys(record.data(), static_cast<int32_t>(record.size()), 1, &offset, &k);
-    return k;
+    RecordTable one = test::makeTable(1, {0});
+    makeCharacterKeys(record.data(), static_cast<int32_t>(record.size()), one);
+    return one.keys[0];
   };
   const uint32_t lowBits = gen::unkeyedHash(ownerKeyText(keyOf(crafted[0]))) & 0xFFFFF;
   std::vector<uint8_t> characterFlags(kCharacters, 0);
@@ -139,24 +140,14 @@ TEST(FlagUnownedShips, KeysCraftedAgainstAHashTable) {
     shipKeys.push_back(keyOf(crafted[kCharacters + i / 60]));
     expected.push_back(1);
   }
-  const auto ships = static_cast<int32_t>(shipKeys.size());
-  std::vector<int32_t> shipLengths(shipKeys.size(), 100);
+  const auto count = static_cast<int32_t>(shipKeys.size());
+  const RecordTable characters =
+      test::makeTable(kCharacters, {}, {}, characterKeys, characterFlags);
+  RecordTable ships =
+      test::makeTable(count, {}, std::vector<int32_t>(shipKeys.size(), 100), shipKeys);
   std::vector<OwnerKey> scratch(characterKeys.size());
-  std::vector<uint8_t> flags(shipKeys.size());
-  flagUnownedShips(characterFlags.data(), kCharacters, ships, shipKeys.data(), characterKeys.data(),
-                   shipLengths.data(), scratch.data(), flags.data());
-  EXPECT_EQ(flags, expected);
-}
-
-TEST(SumRemovedBytes, SumsTheLengthsOfFlaggedRecords) {
-  const int32_t characterLengths[] = {100, 300, 200};
-  const int32_t shipLengths[] = {50, 60};
-  const uint8_t characterFlags[] = {1, 0, 1};
-  const uint8_t shipFlags[] = {0, 1};
-  const uint8_t none[] = {0, 0, 0};
-  EXPECT_EQ(sumRemovedBytes(shipFlags, characterFlags, 3, 2, characterLengths, shipLengths), 360);
-  EXPECT_EQ(sumRemovedBytes(none, characterFlags, 3, 0, characterLengths, shipLengths), 300);
-  EXPECT_EQ(sumRemovedBytes(none, none, 3, 2, characterLengths, shipLengths), 0);
+  flagUnownedShips(characters, ships, scratch.data());
+  EXPECT_EQ(test::column(ships.flags, count), expected);
 }
 
 }  // namespace

@@ -1,24 +1,29 @@
-// Every console text of a run, in the order an operator sees them.
-// Lines start with "Info:   " or "Fatal:  "; continuation lines with eight
-// spaces. The texts are the program's interface: they change byte for byte
-// never.
+// Every console text of a run, in the order an operator sees them. Lines
+// start with "Info:   " or "Fatal:  "; continuation lines with eight spaces.
+// A "{name}" stands for a number the run writes there in plain decimal
+// (console.h). The texts are the program's interface: they change byte for
+// byte never.
 #pragma once
 
 namespace qrv::msg {
 
+// The banner, then an empty line.
 inline constexpr char kBanner[] =
     "========================================================================\n"
     "Veltrana\n"
     "                       Database Cleaner\n"
     "Written by Quillmarrow                               Compiled: 8/30/2003\n"
-    "Version 1 Beta\n                      In Defense of the Federation,    \n"
+    "Version 1 Beta\n"
+    "                      In Defense of the Federation,    \n"
     "                                               by any means nessasary...\n"
-    "========================================================================\n";
+    "========================================================================\n"
+    "\n";
 
 // Frame.
-inline constexpr char kOpened[] = "Info:   Database opened.\n";
-inline constexpr char kReading[] = "Info:   Reading database into the buffer...\n";
-inline constexpr char kHeaderCount[] = "Info:   Database object count: ";
+inline constexpr char kLoaded[] =
+    "Info:   Database opened.\n"
+    "Info:   Reading database into the buffer...\n";
+inline constexpr char kHeaderCount[] = "Info:   Database object count: {count}\n";
 inline constexpr char kCannotOpen[] = "Fatal:  Couldn't open file!\n";
 inline constexpr char kNoMemoryForInput[] = "Fatal:  Not enough memory to hold the database.\n";
 inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
@@ -26,30 +31,25 @@ inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down
 // Census stage.
 inline constexpr char kCounting[] =
     "Info:   Now counting objects manually, to be sure value is correct...\n";
-inline constexpr char kFileCount[] = "Info:   File object count: ";
-inline constexpr char kCountsMatch[] = "Info:   Objects found match the database object count.\n";
-inline constexpr char kSorting[] =
+inline constexpr char kFileCount[] = "Info:   File object count: {count}\n";
+inline constexpr char kCountMismatch[] =
+    "Fatal:  The number of objects found was {found}, but\n"
+    "        according to the database, there should be {header} objects.\n"
+    "        The object count will have to be changed to {found} before the\n"
+    "        database is useable.\n"
+    "        (The object count is hex pairs 5,6,7,8 -- pairs read in reverse)\n"
+    "\n";
+inline constexpr char kError3[] = "Fatal:  Error (-3) encountered.  Shutting down.\n";
+inline constexpr char kCountsMatch[] =
+    "Info:   Objects found match the database object count.\n"
     "Info:   Sorting objects, this may take a few minutes.\n"
     "        Please wait.\n";
-inline constexpr char kSorted[] = "Info:   Finished object sorting.\n";
-
-inline constexpr char kMismatchFound[] = "Fatal:  The number of objects found was ";
-inline constexpr char kMismatchBut[] = ", but\n";
-inline constexpr char kMismatchHeader[] = "        according to the database, there should be ";
-inline constexpr char kMismatchObjects[] = " objects.\n";
-inline constexpr char kMismatchChangeTo[] = "        The object count will have to be changed to ";
-inline constexpr char kMismatchBefore[] =
-    " before the\n"
-    "        database is useable.\n"
-    "        (The object count is hex pairs 5,6,7,8 -- pairs read in reverse)\n\n";
-inline constexpr char kError3[] = "Fatal:  Error (-3) encountered.  Shutting down.\n";
-
-inline constexpr char kUnaccountedStart[] = "Fatal:  ";
-inline constexpr char kUnaccountedRest[] =
-    " objects unaccounted for during sort process.\n"
+inline constexpr char kUnaccounted[] =
+    "Fatal:  {unaccounted} objects unaccounted for during sort process.\n"
     "        This should not have happened.  Please send me a copy of your database \n"
     "        so I can update the program.\n";
 inline constexpr char kError4[] = "Fatal:  Error (-4) encountered.  Shutting down.\n";
+inline constexpr char kSorted[] = "Info:   Finished object sorting.\n";
 
 // Cleaning stage.
 inline constexpr char kCleaning[] =
@@ -68,15 +68,19 @@ inline constexpr char kOutputNotAFile[] =
 inline constexpr char kOutputUnknown[] =
     "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be safe to write.\n"
     "        Nothing was written.\n";
+inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
 inline constexpr char kGettingNewCount[] = "Info:   Getting new object count...\n";
-inline constexpr char kNewCount[] = "Info:   New object count is: ";
+inline constexpr char kNewCount[] = "Info:   New object count is: {count}\n";
 inline constexpr char kDone[] =
     "Info:   Done!\n"
     "        You must edit the database object count manually.\n"
-    "        (The object count is hex pairs 5,6,7,8 -- pairs read in reverse)\n\n"
+    "        (The object count is hex pairs 5,6,7,8 -- pairs read in reverse)\n"
+    "\n"
     "        The filtered database is named Qrvdata.out and must be copied to your\n"
     "        ..\\saves\\Auto Save\\ directory as well.  Backup your old database and\n"
     "        rename the new database to Qrvdata.sds, and start up your server.\n";
-inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
+
+// The end of every run: no line end, the key is read right after it.
+inline constexpr char kPressAnyKey[] = "\nPress any key to exit...";
 
 }  // namespace qrv::msg

@@ -1,52 +1,56 @@
 #include "run/stages.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "clean/filtered_image.h"
-#include "clean/removal.h"
+#include "clean/judge.h"
+#include "clean/removed_ranges.h"
+#include "run/buffers.h"
+#include "run/console.h"
+#include "run/input_file.h"
 #include "run/messages.h"
-#include "run/record_tables.h"
+#include "run/output_file.h"
 #include "run/wait_for_key.h"
+#include "scan/census.h"
+#include "scan/header.h"
 #include "scan/type_tag.h"
 
 namespace qrv {
 namespace {
 
-// Each message is flushed so an operator sees it before the next step runs.
-void say(const char* text) { std::cout << text << std::flush; }
-
-int fail(int code, const char* cause, const char* errorLine) {
-  if (cause != nullptr) say(cause);
+ExitCode fail(ExitCode code, const char* cause, const char* errorLine) {
+  say(cause);
   say(errorLine);
   return code;
 }
 
-}  // namespace
-
-int runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus& census) {
+// Counts and accounts the objects of the input. Returns kSuccess with
+// `census` filled, or the code of the failure it reported.
+ExitCode runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus& census) {
   const uint8_t* bytes = input.bytes.get();
   say(msg::kCounting);
   const int32_t total = countObjects(bytes, input.length);
-  std::cout << msg::kFileCount << total << '\n' << std::flush;
+  say(msg::kFileCount, {{"count", total}});
   if (total != headerCount) {
-    std::cout << msg::kMismatchFound << total << msg::kMismatchBut << msg::kMismatchHeader
-              << headerCount << msg::kMismatchObjects << msg::kMismatchChangeTo << total
-              << msg::kMismatchBefore;
-    return fail(kCountMismatch, nullptr, msg::kError3);
+    say(msg::kCountMismatch, {{"found", total}, {"header", headerCount}});
+    say(msg::kError3);
+    return kCountMismatch;
   }
   say(msg::kCountsMatch);
-  say(msg::kSorting);
   census = takeCensus(bytes, input.length, total);
   if (census.unaccounted != 0) {
-    std::cout << msg::kUnaccountedStart << census.unaccounted << msg::kUnaccountedRest;
-    return fail(kObjectsUnaccounted, nullptr, msg::kError4);
+    say(msg::kUnaccounted, {{"unaccounted", census.unaccounted}});
+    say(msg::kError4);
+    return kObjectsUnaccounted;
   }
   say(msg::kSorted);
   return kSuccess;
 }
 
-int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
+// Judges the records, writes "Qrvdata.out", reads it back and reports the new
+// count. Consumes the input: its buffer ends up holding the filtered image
+// and the read-back.
+ExitCode runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   const int32_t length = input.length;
   say(msg::kCleaning);
 
@@ -103,32 +107,35 @@ int runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   }
 
   say(msg::kGettingNewCount);
-  const int32_t newCount = countObjects(readBack, filteredLength);
-  std::cout << msg::kNewCount << newCount << '\n';
+  say(msg::kNewCount, {{"count", countObjects(readBack, filteredLength)}});
   say(msg::kDone);
   return kSuccess;
 }
 
-int runCleaner() {
-  say(msg::kBanner);
-  std::cout << '\n' << std::flush;
-
+ExitCode runStages() {
   DatabaseImage input;
-  int code = kSuccess;
-  const LoadResult loaded = loadDatabaseImage(input);
-  if (loaded == LoadResult::kOutOfMemory) {
-    code = fail(kInputNotLoaded, msg::kNoMemoryForInput, msg::kError1);
-  } else if (loaded != LoadResult::kLoaded) {
-    code = fail(kInputNotLoaded, msg::kCannotOpen, msg::kError1);
-  } else {
-    say(msg::kOpened);
-    say(msg::kReading);
-    const int32_t headerCount = readHeaderObjectCount(input);
-    std::cout << msg::kHeaderCount << headerCount << '\n' << std::flush;
-    ObjectCensus census;
-    code = runCensusStage(input, headerCount, census);
-    if (code == kSuccess) code = runCleaningStage(input, census);
+  switch (loadDatabaseImage(input)) {
+    case LoadResult::kLoaded:
+      break;
+    case LoadResult::kOutOfMemory:
+      return fail(kInputNotLoaded, msg::kNoMemoryForInput, msg::kError1);
+    case LoadResult::kCannotRead:
+      return fail(kInputNotLoaded, msg::kCannotOpen, msg::kError1);
   }
+  say(msg::kLoaded);
+  const int32_t headerCount = readHeaderObjectCount(input.bytes.get(), input.length);
+  say(msg::kHeaderCount, {{"count", headerCount}});
+  ObjectCensus census;
+  const ExitCode code = runCensusStage(input, headerCount, census);
+  return code == kSuccess ? runCleaningStage(input, census) : code;
+}
+
+}  // namespace
+
+ExitCode runCleaner() {
+  say(msg::kBanner);
+  const ExitCode code = runStages();
+  say(msg::kPressAnyKey);
   waitForKey();
   return code;
 }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 
 #include "run/wait_for_key.h"
 
@@ -38,7 +37,6 @@ void drainSequence(int fd) {
 }  // namespace
 
 void waitForKey() {
-  std::cout << "\nPress any key to exit..." << std::flush;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;  // no controlling terminal: nothing to wait for
   termios saved{};

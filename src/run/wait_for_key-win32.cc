@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <iostream>
-
 #include "run/wait_for_key.h"
 
 namespace qrv {
@@ -33,7 +31,6 @@ bool isModifierOnly(WORD key) {
 }  // namespace
 
 void waitForKey() {
-  std::cout << "\nPress any key to exit..." << std::flush;
   // The console itself, not standard input, which may be redirected.
   HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);

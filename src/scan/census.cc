@@ -1,29 +1,45 @@
 #include "scan/census.h"
 
+#include <string_view>
+
 #include "scan/type_tag.h"
 
 namespace qrv {
+namespace {
+
+struct CountedClass {
+  std::string_view tag;
+  int32_t ObjectCensus::*count;
+};
+
+constexpr CountedClass kClasses[] = {
+    {kMetaMapHexTag, &ObjectCensus::metaMapHexCount},
+    {kNewsStoryTag, &ObjectCensus::newsStoryCount},
+    {kPreparedMissionsTag, &ObjectCensus::preparedMissionsCount},
+    {kServCharacterTag, &ObjectCensus::servCharacterCount},
+    {kShipTag, &ObjectCensus::shipCount},
+    {kAuctionItemTag, &ObjectCensus::auctionItemCount},
+};
+constexpr int32_t kClassCount = sizeof kClasses / sizeof kClasses[0];
+
+}  // namespace
 
 ObjectCensus takeCensus(const uint8_t* bytes, int32_t length, int32_t total) {
-  ObjectCensus census;
-  census.total = total;
   // The six classes in one pass: a pass over a large image costs far more
   // than testing one window against six tags.
-  const std::string_view tags[] = {kMetaMapHexTag,    kNewsStoryTag, kPreparedMissionsTag,
-                                   kServCharacterTag, kShipTag,      kAuctionItemTag};
-  int32_t counts[6];
-  countTypeTags(bytes, length, tags, 6, counts);
-  census.metaMapHexCount = counts[0];
-  census.newsStoryCount = counts[1];
-  census.preparedMissionsCount = counts[2];
-  census.servCharacterCount = counts[3];
-  census.shipCount = counts[4];
-  census.auctionItemCount = counts[5];
-  // Each count is at most length / 4, so the sum cannot overflow 32 bits by
-  // much; add in 64 bits all the same.
-  const int64_t accounted =
-      int64_t{census.metaMapHexCount} + census.newsStoryCount + census.servCharacterCount +
-      census.shipCount + census.preparedMissionsCount + census.auctionItemCount + FixedObjectCount;
+  std::string_view tags[kClassCount];
+  for (int32_t c = 0; c < kClassCount; ++c) tags[c] = kClasses[c].tag;
+  int32_t counts[kClassCount];
+  countTypeTags(bytes, length, tags, kClassCount, counts);
+
+  ObjectCensus census;
+  census.total = total;
+  // Each count is at most length / 4; added in 64 bits all the same.
+  int64_t accounted = kFixedObjectCount;
+  for (int32_t c = 0; c < kClassCount; ++c) {
+    census.*kClasses[c].count = counts[c];
+    accounted += counts[c];
+  }
   census.unaccounted = static_cast<int32_t>(int64_t{total} - accounted);
   return census;
 }

@@ -7,7 +7,7 @@
 namespace qrv {
 
 // Three objects of every database are counted as one each without a scan.
-inline constexpr int32_t FixedObjectCount = 3;
+inline constexpr int32_t kFixedObjectCount = 3;
 
 struct ObjectCensus {
   int32_t total = 0;
@@ -17,7 +17,7 @@ struct ObjectCensus {
   int32_t shipCount = 0;
   int32_t preparedMissionsCount = 0;
   int32_t auctionItemCount = 0;
-  // total minus the six class counts and FixedObjectCount; may be negative.
+  // total minus the six class counts and kFixedObjectCount; may be negative.
   int32_t unaccounted = 0;
 };
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "bytetext/byte_text.h"
+#include "scan/record_table.h"
 
 namespace qrv {
 namespace {
 
-OwnerKey* makeKeys(const uint8_t* bytes, int32_t imageLength, int32_t count, const int32_t* offsets,
-                   int32_t keyStart, OwnerKey* keys) {
-  for (int32_t i = 0; i < count; ++i) {
-    const int64_t s = int64_t{offsets[i]} + keyStart;
-    OwnerKey& key = keys[i];
+void makeKeys(const uint8_t* bytes, int32_t imageLength, int32_t keyStart, RecordTable& table) {
+  for (int32_t i = 0; i < table.count; ++i) {
+    const int64_t s = int64_t{table.offsets[i]} + keyStart;
+    OwnerKey& key = table.keys[i];
     if (s < 0 || s + kOwnerKeyBytes > imageLength) {
       key.fill('\0');
       continue;
@@ -21,19 +21,16 @@ OwnerKey* makeKeys(const uint8_t* bytes, int32_t imageLength, int32_t count, con
       std::copy(text.begin(), text.end(), key.begin() + k * kByteTextLength);
     }
   }
-  return keys;
 }
 
 }  // namespace
 
-OwnerKey* makeCharacterKeys(const uint8_t* bytes, int32_t imageLength, int32_t count,
-                            const int32_t* offsets, OwnerKey* keys) {
-  return makeKeys(bytes, imageLength, count, offsets, kCharacterLayout.keyStart, keys);
+void makeCharacterKeys(const uint8_t* bytes, int32_t imageLength, RecordTable& characters) {
+  makeKeys(bytes, imageLength, kCharacterLayout.keyStart, characters);
 }
 
-OwnerKey* makeShipKeys(const uint8_t* bytes, int32_t imageLength, int32_t count,
-                       const int32_t* offsets, OwnerKey* keys) {
-  return makeKeys(bytes, imageLength, count, offsets, kShipLayout.keyStart, keys);
+void makeShipKeys(const uint8_t* bytes, int32_t imageLength, RecordTable& ships) {
+  makeKeys(bytes, imageLength, kShipLayout.keyStart, ships);
 }
 
 }  // namespace qrv

@@ -24,11 +24,11 @@ inline std::string_view ownerKeyText(const OwnerKey& key) {
 
 inline bool ownerKeyInsideImage(const OwnerKey& key) { return key[0] != '\0'; }
 
-// Fill entry i of `keys` with the key of record i (bytes at offset + 38 for a
-// character, + 42 for a ship), for the first `count` records. Returns keys.
-OwnerKey* makeCharacterKeys(const uint8_t* bytes, int32_t imageLength, int32_t count,
-                            const int32_t* offsets, OwnerKey* keys);
-OwnerKey* makeShipKeys(const uint8_t* bytes, int32_t imageLength, int32_t count,
-                       const int32_t* offsets, OwnerKey* keys);
+struct RecordTable;
+
+// Fills the key column: entry i is the key of record i, its bytes at offset +
+// 38 for a character, + 42 for a ship.
+void makeCharacterKeys(const uint8_t* bytes, int32_t imageLength, RecordTable& characters);
+void makeShipKeys(const uint8_t* bytes, int32_t imageLength, RecordTable& ships);
 
 }  // namespace qrv

@@ -1,5 +1,6 @@
 // Character and ship records: where they start and how long they are (the
-// layout is in record_layout.h).
+// layout is in record_layout.h). Each operation fills a column of a record
+// table whose count is the census count of its class.
 //
 // A record that breaks the layout can only come from a damaged file: it
 // starts inside the header or before the image, its key bytes or its byte
@@ -13,23 +14,22 @@
 #include <cstdint>
 
 #include "scan/record_layout.h"
+#include "scan/record_table.h"
 
 namespace qrv {
 
 // The length of a record that breaks the layout.
 inline constexpr int32_t kDamagedLength = -1;
 
-// Write the offset (tag position - 13, which may be negative in a damaged
-// file) of every character / ship record, in increasing order, into entries
-// 0.. of `offsets`; at most `capacity` entries are written. Returns offsets.
-int32_t* findCharacterOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets,
-                              int32_t capacity);
-int32_t* findShipOffsets(const uint8_t* bytes, int32_t length, int32_t* offsets, int32_t capacity);
+// Fills the offset column with the offset of every character / ship record,
+// in increasing order; at most table.count entries are written.
+void findCharacterOffsets(const uint8_t* bytes, int32_t length, RecordTable& characters);
+void findShipOffsets(const uint8_t* bytes, int32_t length, RecordTable& ships);
 
-// For each of the first `count` records of the layout's class, the length
-// field + 8, computed in 32-bit arithmetic; kDamagedLength for a record that
-// breaks the layout. Returns lengths.
-int32_t* readRecordLengths(const uint8_t* bytes, int32_t imageLength, int32_t count,
-                           const int32_t* offsets, const RecordLayout& layout, int32_t* lengths);
+// Fills the length column from the offsets: the length field + 8, computed
+// in 32-bit arithmetic, or kDamagedLength for a record that breaks the layout
+// of its class.
+void readRecordLengths(const uint8_t* bytes, int32_t imageLength, const RecordLayout& layout,
+                       RecordTable& table);
 
 }  // namespace qrv

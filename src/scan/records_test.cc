@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dbgen/dbgen.h"
-#include "scan/owner_key.h"
 #include "scan/type_tag.h"
+#include "tables.h"
 
 namespace qrv {
 namespace {
@@ -20,35 +20,33 @@ TEST(FindOffsets, OffsetIsTagPositionMinus13InOrder) {
   gen::appendRecord(image, kShipTag, 60, kShipLayout.keyStart, kKey, 3);                 // 408
   gen::appendRecord(image, kShipTag, 70, kShipLayout.keyStart, kKey, 4);  // 468, back to back
   const auto length = static_cast<int32_t>(image.size());
-  int32_t ships[3] = {};
-  int32_t characters[1] = {};
-  findShipOffsets(image.data(), length, ships, 3);
-  findCharacterOffsets(image.data(), length, characters, 1);
-  EXPECT_EQ(ships[0], 8);
-  EXPECT_EQ(ships[1], 408);
-  EXPECT_EQ(ships[2], 468);
-  EXPECT_EQ(characters[0], 108);
+  RecordTable ships = test::makeTable(3);
+  RecordTable characters = test::makeTable(1);
+  findShipOffsets(image.data(), length, ships);
+  findCharacterOffsets(image.data(), length, characters);
+  EXPECT_EQ(test::column(ships.offsets, 3), (std::vector<int32_t>{8, 408, 468}));
+  EXPECT_EQ(characters.offsets[0], 108);
 }
 
 TEST(FindOffsets, TagNearTheStartGivesZeroOrNegativeOffsets) {
   std::string image = std::string(13, 'x') + std::string(kShipTag) + "?AVtShip@@";
-  int32_t offsets[2] = {};
+  RecordTable ships = test::makeTable(2);
   findShipOffsets(reinterpret_cast<const uint8_t*>(image.data()),
-                  static_cast<int32_t>(image.size()), offsets, 2);
-  EXPECT_EQ(offsets[0], 0);
-  EXPECT_EQ(offsets[1], 10);
+                  static_cast<int32_t>(image.size()), ships);
+  EXPECT_EQ(test::column(ships.offsets, 2), (std::vector<int32_t>{0, 10}));
   std::string early = "?AVtShip@@";
-  findShipOffsets(reinterpret_cast<const uint8_t*>(early.data()), 10, offsets, 2);
-  EXPECT_EQ(offsets[0], -13);
+  RecordTable one = test::makeTable(1);
+  findShipOffsets(reinterpret_cast<const uint8_t*>(early.data()), 10, one);
+  EXPECT_EQ(one.offsets[0], -13);
 }
 
 TEST(FindOffsets, NeverWritesPastTheCapacity) {
   const std::string image = std::string(20, 'x') + "?AVtShip@@?AVtShip@@";
-  int32_t offsets[2] = {-7, -7};
+  RecordTable ships = test::makeTable(2, {-7, -7});
+  ships.count = 1;
   findShipOffsets(reinterpret_cast<const uint8_t*>(image.data()),
-                  static_cast<int32_t>(image.size()), offsets, 1);
-  EXPECT_EQ(offsets[0], 7);
-  EXPECT_EQ(offsets[1], -7);
+                  static_cast<int32_t>(image.size()), ships);
+  EXPECT_EQ(test::column(ships.offsets, 2), (std::vector<int32_t>{7, -7}));
 }
 
 TEST(ReadRecordLengths, FieldPlusEightReadUnsigned) {
@@ -64,10 +62,9 @@ TEST(ReadRecordLengths, FieldPlusEightReadUnsigned) {
   for (const auto& c : kCases) {
     std::vector<uint8_t> image(408, 0);
     std::copy(c.field, c.field + 4, image.begin() + 8);
-    const int32_t offset = 8;
-    int32_t length = 0;
-    readRecordLengths(image.data(), 408, 1, &offset, kShipLayout, &length);
-    EXPECT_EQ(length, c.expected);
+    RecordTable ships = test::makeTable(1, {8});
+    readRecordLengths(image.data(), 408, kShipLayout, ships);
+    EXPECT_EQ(ships.lengths[0], c.expected);
   }
 }
 
@@ -103,47 +100,10 @@ TEST(ReadRecordLengths, RecordsThatBreakTheLayoutAreMarked) {
     if (c.offset >= 0 && c.offset + 4 <= 108) {
       for (int k = 0; k < 4; ++k) image[c.offset + k] = static_cast<uint8_t>(c.field >> (8 * k));
     }
-    int32_t length = 12345;
-    readRecordLengths(image.data(), 108, 1, &c.offset, c.layout, &length);
-    EXPECT_EQ(length, c.expected) << c.name;
+    RecordTable table = test::makeTable(1, {c.offset}, {12345});
+    readRecordLengths(image.data(), 108, c.layout, table);
+    EXPECT_EQ(table.lengths[0], c.expected) << c.name;
   }
-}
-
-TEST(OwnerKeys, SixBytesAsTextsLowestFirst) {
-  const struct {
-    uint8_t bytes[6];
-    const char* key;
-  } kCases[] = {
-      {{0x01, 0x00, 0x00, 0x00, 0xFF, 0x80}, "+01+00+00+00-FF-80"},
-      {{0, 0, 0, 0, 0, 0}, "+00+00+00+00+00+00"},
-      {{0x7F, 0x80, 0x0A, 0x3F, 0xAB, 0x1A}, "+7F-80+0A+3F-AB+1A"},
-  };
-  for (const auto& c : kCases) {
-    // A character record at 0, a ship record at 50.
-    std::vector<uint8_t> image(98, 0xEE);
-    std::copy(c.bytes, c.bytes + 6, image.begin() + kCharacterLayout.keyStart);
-    std::copy(c.bytes, c.bytes + 6, image.begin() + 50 + kShipLayout.keyStart);
-    const int32_t characterOffset = 0;
-    const int32_t shipOffset = 50;
-    OwnerKey character{};
-    OwnerKey ship{};
-    makeCharacterKeys(image.data(), 98, 1, &characterOffset, &character);
-    makeShipKeys(image.data(), 98, 1, &shipOffset, &ship);
-    EXPECT_EQ(ownerKeyText(character), c.key);
-    EXPECT_EQ(ownerKeyText(ship), c.key);
-  }
-}
-
-TEST(OwnerKeys, KeyBytesOutsideTheImageGiveAKeyThatMatchesNothing) {
-  std::vector<uint8_t> image(47, 0);
-  const int32_t offsets[2] = {0, -40};
-  OwnerKey keys[2];
-  makeShipKeys(image.data(), 47, 1, offsets, keys);  // needs byte 47
-  makeCharacterKeys(image.data(), 47, 2, offsets, keys);
-  EXPECT_TRUE(ownerKeyInsideImage(keys[0]));
-  EXPECT_FALSE(ownerKeyInsideImage(keys[1]));
-  makeShipKeys(image.data(), 47, 1, offsets, keys);
-  EXPECT_FALSE(ownerKeyInsideImage(keys[0]));
 }
 
 }  // namespace

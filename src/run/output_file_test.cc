@@ -1,4 +1,4 @@
-#include "run/database_files.h"
+#include "run/output_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,34 +11,6 @@
 
 namespace qrv {
 namespace {
-
-DatabaseImage imageOf(const std::vector<uint8_t>& bytes) {
-  DatabaseImage image;
-  image.bytes = allocateBytes(static_cast<int64_t>(bytes.size()));
-  if (!bytes.empty()) std::memcpy(image.bytes.get(), bytes.data(), bytes.size());
-  image.length = static_cast<int32_t>(bytes.size());
-  return image;
-}
-
-TEST(ReadHeaderObjectCount, BytesFourToSevenLittleEndian) {
-  const struct {
-    std::vector<uint8_t> bytes;
-    int32_t expected;
-  } kCases[] = {
-      {{9, 9, 9, 9, 0x2C, 0x03, 0x00, 0x00, 9}, 812},
-      {{0, 0, 0, 0, 0x00, 0x00, 0x00, 0x01}, 16777216},
-      {{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}, 2147483647},
-      {{0, 0, 0, 0, 0x00, 0x00, 0x00, 0x80}, -2147483647 - 1},
-      {{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, -1},
-      // Short files: the missing header bytes count as 0.
-      {{}, 0},
-      {{0, 0, 0, 0, 0x2C, 0x03}, 812},
-      {{7, 7, 7, 7}, 0},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(readHeaderObjectCount(imageOf(c.bytes)), c.expected) << c.bytes.size() << " bytes";
-  }
-}
 
 // The run can only reach these through a disk or another program that
 // changes the file under it: a short file, or other bytes than were written.

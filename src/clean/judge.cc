@@ -1,0 +1,21 @@
+#include "clean/judge.h"
+
+#include "clean/removal.h"
+#include "scan/owner_key.h"
+#include "scan/records.h"
+
+namespace qrv {
+
+void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
+                  OwnerKey* keptKeys) {
+  findCharacterOffsets(bytes, length, characters);
+  readRecordLengths(bytes, length, kCharacterLayout, characters);
+  flagShortCharacters(characters);
+  makeCharacterKeys(bytes, length, characters);
+  findShipOffsets(bytes, length, ships);
+  readRecordLengths(bytes, length, kShipLayout, ships);
+  makeShipKeys(bytes, length, ships);
+  flagUnownedShips(characters, ships, keptKeys);
+}
+
+}  // namespace qrv

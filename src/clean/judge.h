@@ -1,0 +1,17 @@
+// Judging the records of an image: located, measured, keyed and flagged, in
+// the order that makes every character flag final before any ship is judged.
+#pragma once
+
+#include <cstdint>
+
+#include "scan/record_table.h"
+
+namespace qrv {
+
+// Fills every column of both tables from the image. The counts must be the
+// census counts of the image; `keptKeys` is scratch with characters.count
+// entries.
+void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
+                  OwnerKey* keptKeys);
+
+}  // namespace qrv

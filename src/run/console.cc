@@ -1,0 +1,26 @@
+#include "run/console.h"
+
+#include <iostream>
+#include <string>
+
+namespace qrv {
+
+void say(std::string_view text, std::initializer_list<MessageValue> values) {
+  std::string filled;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find('{', at);
+    const size_t close = open == std::string_view::npos ? open : text.find('}', open);
+    if (close == std::string_view::npos) break;
+    filled.append(text, at, open - at);
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    for (const MessageValue& value : values) {
+      if (value.first == name) filled += std::to_string(value.second);
+    }
+    at = close + 1;
+  }
+  filled.append(text, at);
+  std::cout << filled << std::flush;
+}
+
+}  // namespace qrv

@@ -1,0 +1,14 @@
+#include "scan/header.h"
+
+namespace qrv {
+
+int32_t readHeaderObjectCount(const uint8_t* bytes, int32_t length) {
+  uint32_t count = 0;
+  for (int32_t i = 7; i >= 4; --i) {
+    const uint32_t b = i < length ? bytes[i] : 0;
+    count = count << 8 | b;
+  }
+  return static_cast<int32_t>(count);
+}
+
+}  // namespace qrv
