@@ -1,6 +1,9 @@
-// qrvbench: times a whole clean against the floor program on generated
-// databases of several sizes, alternating the two, and reports medians, their
-// ratio and the clean's peak resident memory per input byte.
+// qrvbench: times a whole clean against the floor program (load whole, write,
+// read back whole) and against a plain copy (cp, then cat of the copy) on
+// generated databases of several sizes, alternating the three, and reports
+// medians, the ratios and the clean's peak resident memory per input byte.
+// Two files made of "?" bytes, which defeat the scanners' skip to the next
+// "?", are timed against the realistic database of their size.
 //   qrvbench BUILD_DIR CACHE_DIR [RUNS]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,8 +29,10 @@ struct Sample {
   long peakKb;
 };
 
-// Runs `program` in `dir` without a controlling terminal, as scripts do.
-Sample runIn(const std::string& program, const fs::path& dir) {
+// Runs `program` (a shell when `shellCommand` is given) in `dir` without a controlling terminal,
+// as scripts do; it must end with `status`.
+Sample runIn(const std::string& program, const fs::path& dir, int expectedStatus = 0,
+             const char* shellCommand = nullptr) {
   std::error_code error;
   fs::remove(dir / "Qrvdata.out", error);
   const auto start = std::chrono::steady_clock::now();
@@ -37,6 +43,9 @@ Sample runIn(const std::string& program, const fs::path& dir) {
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, 0);
     dup2(devNull, 1);
+    if (shellCommand != nullptr) {
+      execl(program.c_str(), program.c_str(), "-c", shellCommand, static_cast<char*>(nullptr));
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(121);
   }
@@ -45,7 +54,7 @@ Sample runIn(const std::string& program, const fs::path& dir) {
   wait4(pid, &status, 0, &usage);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != (expectedStatus & 0xFF)) {
     std::fprintf(stderr, "%s failed in %s (status %d)\n", program.c_str(), dir.c_str(), status);
     std::exit(1);
   }
@@ -60,13 +69,29 @@ double median(std::vector<double> v) {
 struct Case {
   std::string name;
   qrv::gen::DatabaseShape shape;
+  std::string defeat;  // when set: the file is this text repeated, header set to its count
+  int status = 0;      // the clean's exit code on it
 };
+
+std::vector<uint8_t> makeDatabase(const Case& c) {
+  if (c.defeat.empty()) return qrv::gen::generateDatabase(c.shape);
+  std::vector<uint8_t> db(256 << 20);
+  for (size_t i = 0; i < db.size(); ++i)
+    db[i] = static_cast<uint8_t>(c.defeat[i % c.defeat.size()]);
+  // The object count matches, so both census passes run before the end (-4).
+  qrv::gen::setHeaderCount(db, 0);
+  const auto* bytes = db.data();
+  uint32_t total = 0;
+  for (size_t i = 0; i + 4 <= db.size(); ++i) total += std::memcmp(bytes + i, "?AVt", 4) == 0;
+  qrv::gen::setHeaderCount(db, total);
+  return db;
+}
 
 fs::path cached(const fs::path& cache, const Case& c) {
   const fs::path file = cache / (c.name + ".sds");
   if (!fs::exists(file)) {
     std::fprintf(stderr, "generating %s...\n", file.c_str());
-    const std::vector<uint8_t> db = qrv::gen::generateDatabase(c.shape);
+    const std::vector<uint8_t> db = makeDatabase(c);
     const fs::path partial = cache / (c.name + ".partial");
     if (!qrv::gen::saveDatabase(partial, db)) {
       std::fprintf(stderr, "cannot write %s\n", partial.c_str());
@@ -116,9 +141,12 @@ int main(int argc, char** argv) {
   crafted.craftedKeys = true;
   cases.push_back({"300k-crafted", crafted});
 
-  std::printf("%-12s %10s %10s %10s %8s %8s %12s\n", "case", "MB", "clean s", "floor s", "ratio",
-              "s/MB*1e3", "rss/byte");
-  double ratio256 = 0, rss256 = 0;
+  cases.push_back({"256MB-all-?", {}, "?", -4});
+  cases.push_back({"256MB-?AVt", {}, "?AVt", -4});
+
+  std::printf("%-13s %7s %8s %8s %8s %7s %7s %9s %9s\n", "case", "MB", "clean s", "floor s",
+              "copy s", "/floor", "/copy", "ms per MB", "rss/byte");
+  double ratio256 = 0, copy256 = 0, rss256 = 0, clean256 = 0, defeat = 0;
   for (const Case& c : cases) {
     const fs::path db = cached(cache, c);
     const fs::path dir = cache / ("run-" + c.name);
@@ -126,23 +154,31 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     fs::create_hard_link(db, dir / "Qrvdata.sds");
     const double mb = static_cast<double>(fs::file_size(db)) / kMB;
-    std::vector<double> clean, floor;
+    std::vector<double> clean, floor, copy;
     long peakKb = 0;
     for (int i = 0; i < runs; ++i) {
-      const Sample a = runIn((build / "qrvclean").string(), dir);
+      const Sample a = runIn((build / "qrvclean").string(), dir, c.status);
       const Sample b = runIn((build / "qrvfloor").string(), dir);
+      const Sample d =
+          runIn("/bin/sh", dir, 0, "cp Qrvdata.sds Qrvdata.out && cat Qrvdata.out >/dev/null");
       clean.push_back(a.seconds);
       floor.push_back(b.seconds);
+      copy.push_back(d.seconds);
       peakKb = std::max(peakKb, a.peakKb);
     }
     fs::remove_all(dir);
     const double ratio = median(clean) / median(floor);
+    const double copyRatio = median(clean) / median(copy);
     const double rss = peakKb * 1024.0 / static_cast<double>(fs::file_size(db));
-    std::printf("%-12s %10.1f %10.3f %10.3f %8.2f %8.2f %12.2f\n", c.name.c_str(), mb,
-                median(clean), median(floor), ratio, median(clean) / mb * 1e3, rss);
+    std::printf("%-13s %7.1f %8.3f %8.3f %8.3f %7.2f %7.2f %9.2f %9.2f\n", c.name.c_str(), mb,
+                median(clean), median(floor), median(copy), ratio, copyRatio,
+                median(clean) / mb * 1e3, rss);
     std::fflush(stdout);
-    if (c.name == "256MB") ratio256 = ratio, rss256 = rss;
+    if (c.name == "256MB")
+      ratio256 = ratio, copy256 = copyRatio, rss256 = rss, clean256 = median(clean);
+    if (!c.defeat.empty() && clean256 > 0) defeat = std::max(defeat, median(clean) / clean256);
   }
-  std::printf("ratio=%.2f rss_per_byte=%.2f\n", ratio256, rss256);
+  std::printf("ratio=%.2f copy_ratio=%.2f rss_per_byte=%.2f defeat_ratio=%.2f\n", ratio256, copy256,
+              rss256, defeat);
   return 0;
 }

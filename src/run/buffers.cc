@@ -3,20 +3,22 @@
 #include <cstddef>
 #include <limits>
 
+#include "run/memory_advice.h"
+
 namespace qrv {
+
+namespace {
+
+// Below this, huge pages would save little and could cost a whole huge page.
+constexpr int64_t kLargeBuffer = int64_t{8} << 20;
+
+}  // namespace
 
 ByteBuffer allocateBytes(int64_t n) {
   if (n > std::numeric_limits<std::ptrdiff_t>::max()) return nullptr;
-  return ByteBuffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1))));
-}
-
-bool growBytes(ByteBuffer& buffer, int64_t n) {
-  if (n > std::numeric_limits<std::ptrdiff_t>::max()) return false;
-  void* grown = std::realloc(buffer.get(), static_cast<size_t>(n > 0 ? n : 1));
-  if (grown == nullptr) return false;
-  buffer.release();
-  buffer.reset(static_cast<uint8_t*>(grown));
-  return true;
+  ByteBuffer buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1))));
+  if (buffer && n >= kLargeBuffer) adviseLargeBuffer(buffer.get(), n);
+  return buffer;
 }
 
 bool allocateTable(RecordTable& table, int32_t count) {

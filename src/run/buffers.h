@@ -15,17 +15,13 @@ namespace qrv {
 struct FreeBuffer {
   void operator()(void* p) const { std::free(p); }
 };
-// A byte buffer from the C heap, so that it can grow in place (realloc).
+// A byte buffer from the C heap, for an image or the read-back of one.
 using ByteBuffer = std::unique_ptr<uint8_t[], FreeBuffer>;
 
 // Allocates n bytes (at least one, so an empty image has a buffer too), or
-// returns null when memory is short.
+// returns null when memory is short or n does not fit the address space (as
+// on 32-bit Windows). A large buffer is advised for huge pages.
 ByteBuffer allocateBytes(int64_t n);
-
-// Grows `buffer` to n bytes (at least one), keeping its contents; false, with
-// the buffer unchanged, when memory is short or n does not fit the address
-// space (as on 32-bit Windows).
-bool growBytes(ByteBuffer& buffer, int64_t n);
 
 // Allocates n elements (at least one), or returns null when memory is short
 // or n does not fit the address space.

@@ -48,8 +48,7 @@ ExitCode runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectC
 }
 
 // Judges the records, writes "Qrvdata.out", reads it back and reports the new
-// count. Consumes the input: its buffer ends up holding the filtered image
-// and the read-back.
+// count. Consumes the input: its buffer ends up holding the filtered image.
 ExitCode runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   const int32_t length = input.length;
   say(msg::kCleaning);
@@ -74,14 +73,12 @@ ExitCode runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   std::unique_ptr<char[]> textWindow = allocateArray<char>(textImageSize(window));
   if (!textWindow) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
   // The filtered image is assembled in place at the front of the input's
-  // buffer, and the output is read back right after it: memory touched for
-  // the first time costs more than any pass over it. All memory is had
-  // before the output is emptied.
-  if (!growBytes(input.bytes, std::max<int64_t>(length, int64_t{filteredLength} * 2))) {
-    return fail(kOutputNotReadBack, msg::kNoMemoryForReadBack, msg::kError6);
-  }
+  // buffer: memory touched for the first time costs more than any pass over
+  // it. All memory is had before the output is emptied.
+  ByteBuffer readBackBuffer = allocateBytes(filteredLength);
+  if (!readBackBuffer) return fail(kOutputNotReadBack, msg::kNoMemoryForReadBack, msg::kError6);
   uint8_t* filtered = input.bytes.get();
-  uint8_t* readBack = filtered + filteredLength;
+  uint8_t* readBack = readBackBuffer.get();
 
   switch (checkOutputTarget()) {
     case OutputTarget::kWritable:

@@ -11,12 +11,15 @@ int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag)
 void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view* tags,
                    int32_t tagCount, int32_t* counts) {
   for (int32_t t = 0; t < tagCount; ++t) counts[t] = 0;
-  // Every window a tag can match starts at a "?"; each is tested against
-  // every tag that fits before the end of the image.
-  forEachTag(bytes, length, "?", [&](int32_t p) {
+  // Every window a tag can match starts with the prefix they share; the rest
+  // of each tag that fits before the end of the image is tested there. The
+  // prefix is tested once, not once per tag: a file of "?" bytes must not
+  // cost six times a file of records.
+  const int32_t prefixLength = static_cast<int32_t>(kTagPrefix.size());
+  forEachTag(bytes, length, kTagPrefix, [&](int32_t p) {
     for (int32_t t = 0; t < tagCount; ++t) {
       if (int64_t{p} + static_cast<int64_t>(tags[t].size()) <= length &&
-          windowHoldsTag(bytes + p, tags[t])) {
+          windowHoldsTag(bytes + p + prefixLength, tags[t].substr(kTagPrefix.size()))) {
         ++counts[t];
       }
     }

@@ -56,8 +56,9 @@ void forEachTag(const uint8_t* bytes, int32_t length, std::string_view tag, Foun
 // The number of occurrences of `tag` in the image, 0 or more.
 int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag);
 
-// countTypeTag for several tags that all begin with "?" at once: counts[t]
-// = countTypeTag(bytes, length, tags[t]), in one pass over the image.
+// countTypeTag for several tags at once: counts[t] = countTypeTag(bytes,
+// length, tags[t]), in one pass over the image.
+// REQUIRES: every tag begins with the tag prefix "?AVt".
 void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view* tags,
                    int32_t tagCount, int32_t* counts);
 
