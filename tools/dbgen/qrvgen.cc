@@ -1,79 +1,195 @@
 // qrvgen: writes a generated database.
-//   qrvgen FILE [--size BYTES] [--NAME VALUE ...]
-// --size picks counts for a database of about BYTES; every field of
-// DatabaseShape can be set by its name, e.g. --keptCharacters 300000.
-#include <cstdio>
-#include <cstdlib>
+//   qrvgen FILE [--size BYTES] [--seed N] [--FIELD VALUE ...]
+// --size and --seed pick the shape; field options then change it, whatever
+// their order. A bad command line writes nothing and exits 2.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <exception>
 #include <iostream>
+#include <iterator>
+#include <limits>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dbgen/dbgen.h"
+#include "scan/owner_key.h"
+#include "scan/records.h"
+#include "scan/type_tag.h"
 
 namespace {
 
-bool setField(qrv::gen::DatabaseShape& shape, const std::string& name, long long value) {
-  const auto v32 = static_cast<int32_t>(value);
-  struct Field {
-    const char* name;
-    int32_t qrv::gen::DatabaseShape::*member;
-  };
-  static const Field kFields[] = {
-      {"keptCharacters", &qrv::gen::DatabaseShape::keptCharacters},
-      {"shortCharacters", &qrv::gen::DatabaseShape::shortCharacters},
-      {"shipsOfKept", &qrv::gen::DatabaseShape::shipsOfKept},
-      {"shipsOfShort", &qrv::gen::DatabaseShape::shipsOfShort},
-      {"shipsOfMissing", &qrv::gen::DatabaseShape::shipsOfMissing},
-      {"metaMapHexes", &qrv::gen::DatabaseShape::metaMapHexes},
-      {"newsStories", &qrv::gen::DatabaseShape::newsStories},
-      {"preparedMissions", &qrv::gen::DatabaseShape::preparedMissions},
-      {"auctionItems", &qrv::gen::DatabaseShape::auctionItems},
-      {"furtherObjects", &qrv::gen::DatabaseShape::furtherObjects},
-      {"characterMin", &qrv::gen::DatabaseShape::characterMin},
-      {"characterMax", &qrv::gen::DatabaseShape::characterMax},
-      {"shortMin", &qrv::gen::DatabaseShape::shortMin},
-      {"shortMax", &qrv::gen::DatabaseShape::shortMax},
-      {"shipMin", &qrv::gen::DatabaseShape::shipMin},
-      {"shipMax", &qrv::gen::DatabaseShape::shipMax},
-      {"otherMin", &qrv::gen::DatabaseShape::otherMin},
-      {"otherMax", &qrv::gen::DatabaseShape::otherMax},
-      {"headerDelta", &qrv::gen::DatabaseShape::headerDelta},
-  };
-  for (const Field& f : kFields) {
-    if (name == f.name) {
-      shape.*f.member = v32;
-      return true;
+using qrv::gen::DatabaseShape;
+
+constexpr char kUsage[] =
+    "usage: qrvgen FILE [--size BYTES] [--seed N] [--FIELD VALUE ...]\n"
+    "Writes a generated database to FILE. --size picks counts for about BYTES\n"
+    "bytes; each FIELD below then sets one value of that shape:\n";
+
+// The shortest record of each kind that holds what appendRecord places in
+// it: the tag at +13 and, for characters and ships, the owner key.
+constexpr int32_t kCharacterNeeds = qrv::kCharacterLayout.keyStart + qrv::kOwnerKeyBytes;
+constexpr int32_t kShipNeeds = qrv::kShipLayout.keyStart + qrv::kOwnerKeyBytes;
+constexpr int32_t kOtherNeeds = [] {
+  size_t longest = 0;
+  for (std::string_view tag :
+       {qrv::kMetaMapHexTag, qrv::kNewsStoryTag, qrv::kPreparedMissionsTag, qrv::kAuctionItemTag,
+        qrv::gen::kFurtherTags[0], qrv::gen::kFurtherTags[1], qrv::gen::kFurtherTags[2]}) {
+    longest = std::max(longest, tag.size());
+  }
+  return qrv::kTagOffsetInRecord + static_cast<int32_t>(longest);
+}();
+static_assert(qrv::kTagOffsetInRecord + std::ssize(qrv::kServCharacterTag) <= kCharacterNeeds);
+static_assert(qrv::kTagOffsetInRecord + std::ssize(qrv::kShipTag) <= kShipNeeds);
+
+// Min is always followed by its Max in kFields.
+enum class Kind { Count, Min, Max, Delta };
+
+struct Field {
+  const char* name;
+  int32_t DatabaseShape::*member;
+  Kind kind;
+  int32_t shortest = 0;  // for a Min: the least record length of its kind
+};
+
+constexpr Field kFields[] = {
+    {"keptCharacters", &DatabaseShape::keptCharacters, Kind::Count},
+    {"shortCharacters", &DatabaseShape::shortCharacters, Kind::Count},
+    {"shipsOfKept", &DatabaseShape::shipsOfKept, Kind::Count},
+    {"shipsOfShort", &DatabaseShape::shipsOfShort, Kind::Count},
+    {"shipsOfMissing", &DatabaseShape::shipsOfMissing, Kind::Count},
+    {"metaMapHexes", &DatabaseShape::metaMapHexes, Kind::Count},
+    {"newsStories", &DatabaseShape::newsStories, Kind::Count},
+    {"preparedMissions", &DatabaseShape::preparedMissions, Kind::Count},
+    {"auctionItems", &DatabaseShape::auctionItems, Kind::Count},
+    {"furtherObjects", &DatabaseShape::furtherObjects, Kind::Count},
+    {"characterMin", &DatabaseShape::characterMin, Kind::Min, kCharacterNeeds},
+    {"characterMax", &DatabaseShape::characterMax, Kind::Max},
+    {"shortMin", &DatabaseShape::shortMin, Kind::Min, kCharacterNeeds},
+    {"shortMax", &DatabaseShape::shortMax, Kind::Max},
+    {"shipMin", &DatabaseShape::shipMin, Kind::Min, kShipNeeds},
+    {"shipMax", &DatabaseShape::shipMax, Kind::Max},
+    {"otherMin", &DatabaseShape::otherMin, Kind::Min, kOtherNeeds},
+    {"otherMax", &DatabaseShape::otherMax, Kind::Max},
+    {"headerDelta", &DatabaseShape::headerDelta, Kind::Delta},
+};
+
+constexpr bool maxFollowsEachMin() {
+  for (size_t i = 0; i < std::size(kFields); ++i) {
+    const bool maxNext = i + 1 < std::size(kFields) && kFields[i + 1].kind == Kind::Max;
+    if ((kFields[i].kind == Kind::Min) != maxNext) return false;
+  }
+  return true;
+}
+static_assert(maxFollowsEachMin());
+
+struct Options {
+  std::string file;
+  bool help = false;
+  int64_t size = -1;  // not given: the default shape
+  uint64_t seed = 1;
+  std::vector<std::pair<const Field*, int32_t>> fields;
+};
+
+// The whole of `text` as an integer in [lo, hi]; from_chars takes no sign
+// "+", no spaces and no base prefix, so what it reads is what was meant.
+template <typename T>
+bool parseNumber(const std::string& text, T lo, T hi, T& out) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && out >= lo && out <= hi;
+}
+
+// Fills `o` from the command line; returns what is wrong, or "" when nothing.
+std::string parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") o.help = true;
+  }
+  if (o.help) return "";
+  if (argc < 2) return "no FILE given";
+  o.file = argv[1];
+  if (o.file.empty() || o.file[0] == '-') return "FILE must come first, not " + o.file;
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  std::set<std::string> seen;
+  for (int i = 2; i < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag.rfind("--", 0) != 0) return "expected an option, not " + flag;
+    const std::string name = flag.substr(2);
+    const Field* field = nullptr;
+    for (const Field& f : kFields) {
+      if (name == f.name) field = &f;
+    }
+    if (field == nullptr && name != "size" && name != "seed") return "unknown option " + flag;
+    if (i + 1 >= argc) return flag + " needs a value";
+    if (!seen.insert(name).second) return flag + " is given twice";
+    const std::string text = argv[i + 1];
+    const std::string bad = flag + ": " + (text.empty() ? "empty value" : "bad value " + text);
+    if (name == "seed") {
+      if (!parseNumber<uint64_t>(text, 0, std::numeric_limits<uint64_t>::max(), o.seed)) {
+        return bad + " (an integer from 0 to 2^64-1)";
+      }
+    } else if (name == "size") {
+      if (!parseNumber<int64_t>(text, 0, kMax, o.size)) return bad + " (0 to 2147483647 bytes)";
+    } else {
+      const int32_t lo = field->kind == Kind::Delta ? std::numeric_limits<int32_t>::min() : 0;
+      int32_t value;
+      if (!parseNumber<int32_t>(text, lo, kMax, value)) {
+        return bad + (lo == 0 ? " (0 to 2147483647)" : " (a 32-bit integer)");
+      }
+      o.fields.emplace_back(field, value);
     }
   }
-  return false;
+  return "";
+}
+
+// The shape the options ask for, or what makes it impossible in `error`.
+DatabaseShape buildShape(const Options& o, std::string& error) {
+  DatabaseShape shape = o.size >= 0 ? qrv::gen::shapeForSize(o.size, o.seed) : DatabaseShape{};
+  shape.seed = o.seed;
+  for (const auto& [field, value] : o.fields) shape.*field->member = value;
+  for (const Field& f : kFields) {
+    if (f.kind != Kind::Min) continue;
+    const Field& max = (&f)[1];  // its Max
+    const int32_t lo = shape.*f.member;
+    const int32_t hi = shape.*max.member;
+    if (lo < f.shortest) {
+      error = "--" + std::string(f.name) + " is " + std::to_string(lo) + ", below the " +
+              std::to_string(f.shortest) + " bytes such a record needs";
+    } else if (lo > hi) {
+      error = "--" + std::string(f.name) + " " + std::to_string(lo) + " is greater than --" +
+              max.name + " " + std::to_string(hi);
+    }
+    if (!error.empty()) break;
+  }
+  return shape;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc % 2 != 0) {
-    std::cerr << "usage: qrvgen FILE [--size BYTES] [--seed N] [--FIELD VALUE ...]\n";
+  Options options;
+  std::string error = parse(argc, argv, options);
+  if (options.help) {
+    std::cout << kUsage;
+    for (const Field& f : kFields) std::cout << "  --" << f.name << "\n";
+    return 0;
+  }
+  const DatabaseShape shape = error.empty() ? buildShape(options, error) : DatabaseShape{};
+  if (!error.empty()) {
+    std::cerr << "qrvgen: " << error << "\n(qrvgen --help lists the options)\n";
     return 2;
   }
-  qrv::gen::DatabaseShape shape;
-  uint64_t seed = 1;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::string(argv[i]) == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-  }
-  shape.seed = seed;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    const long long value = std::strtoll(argv[i + 1], nullptr, 10);
-    if (flag == "--seed") continue;
-    if (flag == "--size") {
-      shape = qrv::gen::shapeForSize(value, seed);
-    } else if (flag.rfind("--", 0) != 0 || !setField(shape, flag.substr(2), value)) {
-      std::cerr << "qrvgen: unknown option " << flag << "\n";
-      return 2;
+  try {
+    if (!qrv::gen::saveDatabase(options.file, qrv::gen::generateDatabase(shape))) {
+      std::cerr << "qrvgen: cannot write " << options.file << "\n";
+      return 1;
     }
-  }
-  const std::vector<uint8_t> db = qrv::gen::generateDatabase(shape);
-  if (!qrv::gen::saveDatabase(argv[1], db)) {
-    std::cerr << "qrvgen: cannot write " << argv[1] << "\n";
+  } catch (const std::exception& e) {
+    // A shape of billions of records or bytes does not fit in memory.
+    std::cerr << "qrvgen: cannot build that database: " << e.what() << "\n";
     return 1;
   }
   return 0;

@@ -1,0 +1,185 @@
+// The built qrvgen, run as users run it: what it writes for good command
+// lines, and that a bad one writes nothing and says what is wrong.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dbgen/dbgen.h"
+#include "process.h"
+
+namespace qrv::test {
+namespace {
+
+struct GenRun {
+  int status = -1000;
+  std::string out;
+  std::string err;
+};
+
+std::string readText(const std::string& path) {
+  const std::vector<uint8_t> bytes = readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs qrvgen in `dir`; its output goes to a separate folder so that `dir`
+// holds only what qrvgen writes.
+GenRun runGen(const std::string& dir, const std::vector<std::string>& args) {
+  const TempDir logs;
+  const std::string outPath = logs.file("out");
+  const std::string errPath = logs.file("err");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(120);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv{const_cast<char*>(QRVGEN_PATH)};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(QRVGEN_PATH, argv.data());
+    _exit(121);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  GenRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+  run.out = readText(outPath);
+  run.err = readText(errPath);
+  return run;
+}
+
+TEST(Qrvgen, HelpPrintsUsageAndWritesNothing) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"db", "--help"}, {"db", "--size", "9000", "-h"}}) {
+    SCOPED_TRACE(args.back());
+    const TempDir dir;
+    const GenRun run = runGen(dir.path, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("usage: qrvgen FILE"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--characterMin"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  }
+}
+
+TEST(Qrvgen, BadCommandLinesExit2WritingNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // what stderr must mention
+  };
+  const Case cases[] = {
+      {{}, "FILE"},
+      {{"--size", "9000", "db"}, "FILE"},
+      {{"db", "size", "9000"}, "size"},
+      {{"db", "--bogus", "1"}, "--bogus"},
+      {{"db", "--size"}, "--size"},
+      {{"db", "--seed", "3", "--keptCharacters"}, "--keptCharacters"},
+      {{"db", "--size", "abc"}, "--size"},
+      {{"db", "--size", "12k"}, "--size"},
+      {{"db", "--size", ""}, "--size"},
+      {{"db", "--size", " 9000"}, "--size"},
+      {{"db", "--size", "-1"}, "--size"},
+      {{"db", "--size", "2147483648"}, "--size"},
+      {{"db", "--seed", "-1"}, "--seed"},
+      {{"db", "--seed", "18446744073709551616"}, "--seed"},
+      {{"db", "--shipsOfKept", "-1"}, "--shipsOfKept"},
+      {{"db", "--keptCharacters", "2147483648"}, "--keptCharacters"},
+      {{"db", "--newsStories", "1.5"}, "--newsStories"},
+      {{"db", "--headerDelta", "-2147483649"}, "--headerDelta"},
+      {{"db", "--seed", "1", "--seed", "2"}, "--seed"},
+      {{"db", "--characterMin", "500", "--characterMax", "100"}, "--characterMin"},
+      {{"db", "--characterMax", "100"}, "--characterMax"},  // below the default Min
+      {{"db", "--otherMin", "401"}, "--otherMin"},          // above the default Max
+      {{"db", "--shipMin", "47"}, "--shipMin"},
+      {{"db", "--shortMin", "43"}, "--shortMin"},
+      {{"db", "--characterMin", "0", "--characterMax", "0"}, "--characterMin"},
+      {{"db", "--otherMin", "34"}, "--otherMin"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += " [" + a + "]";
+    SCOPED_TRACE(line);
+    const TempDir dir;
+    const GenRun run = runGen(dir.path, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  }
+}
+
+// Each option lands in its own field: the file is what the library builds
+// for the shape the options describe.
+TEST(Qrvgen, WritesTheShapeTheOptionsDescribe) {
+  using S = gen::DatabaseShape;
+  struct Case {
+    std::string option;
+    int32_t S::*member;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"keptCharacters", &S::keptCharacters, 7},
+      {"shortCharacters", &S::shortCharacters, 0},
+      {"shipsOfKept", &S::shipsOfKept, 9},
+      {"shipsOfShort", &S::shipsOfShort, 8},
+      {"shipsOfMissing", &S::shipsOfMissing, 6},
+      {"metaMapHexes", &S::metaMapHexes, 1},
+      {"newsStories", &S::newsStories, 2},
+      {"preparedMissions", &S::preparedMissions, 3},
+      {"auctionItems", &S::auctionItems, 4},
+      {"furtherObjects", &S::furtherObjects, 5},
+      {"characterMin", &S::characterMin, 44},  // the least a character holds
+      {"characterMax", &S::characterMax, 219},
+      {"shortMin", &S::shortMin, 44},
+      {"shortMax", &S::shortMax, 100},
+      {"shipMin", &S::shipMin, 48},  // the least a ship holds
+      {"shipMax", &S::shipMax, 70},
+      {"otherMin", &S::otherMin, 35},  // the least the longest other tag needs
+      {"otherMax", &S::otherMax, 60},
+      {"headerDelta", &S::headerDelta, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const TempDir dir;
+    const GenRun run =
+        runGen(dir.path, {"db", "--seed", "5", "--" + c.option, std::to_string(c.value)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    gen::DatabaseShape shape;
+    shape.seed = 5;
+    shape.*c.member = c.value;
+    EXPECT_EQ(readFile(dir.file("db")), gen::generateDatabase(shape));
+  }
+}
+
+// --size used to replace every option before it: every order of the same
+// options now writes the same bytes, --size's shape with the fields on top.
+TEST(Qrvgen, OptionOrderDoesNotMatter) {
+  std::vector<std::vector<std::string>> options = {
+      {"--characterMax", "700"}, {"--seed", "7"}, {"--shipsOfMissing", "9"}, {"--size", "30000"}};
+  gen::DatabaseShape shape = gen::shapeForSize(30000, 7);
+  shape.characterMax = 700;
+  shape.shipsOfMissing = 9;
+  const std::vector<uint8_t> expected = gen::generateDatabase(shape);
+  do {
+    std::vector<std::string> args = {"db"};
+    for (const auto& o : options) args.insert(args.end(), o.begin(), o.end());
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    SCOPED_TRACE(line);
+    const TempDir dir;
+    const GenRun run = runGen(dir.path, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir.file("db")), expected);
+  } while (std::next_permutation(options.begin(), options.end()));
+}
+
+}  // namespace
+}  // namespace qrv::test
