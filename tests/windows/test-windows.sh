@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Runs the Windows build under Wine and compares it with the Linux build:
+# Runs the Windows builds under Wine and compares them with the Linux build:
 # console output (with the console's CR LF line ends), exit status, and the
-# output file byte for byte. The i686 build is the operators' program; this
-# machine cannot run 32-bit Windows code, so it is inspected, and the x86_64
-# build of the same sources is the one run.
+# output file byte for byte. The i686 build is the operators' program: it is
+# run as it ships, under 32-bit Wine, which this machine (it cannot start
+# i386 Linux programs) starts only through the user-mode emulator; each such
+# run takes a minute or more, so it gets a few small cases. The x86_64 build
+# of the same sources runs under 64-bit Wine for the rest.
 set -euo pipefail
 linux=$(cd "$1" && pwd)
 win32=$(cd "$2" && pwd)
 win64=$(cd "$3" && pwd)
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
+# The 32-bit loader itself (an i386 ELF file named wine), not the wrapper
+# script on PATH, which would try to start it natively.
+wine32=
+while IFS= read -r f; do
+  [ -f "$f" ] && [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] && { wine32=$f; break; }
+done < <(dpkg -L wine32:i386 2>/dev/null | grep '/wine$')
+[ -n "$wine32" ] || { echo "no 32-bit Wine loader: install wine32:i386 and qemu-user-static" >&2; exit 1; }
 
 fail=0
 pass=0
@@ -24,39 +34,88 @@ head=$(i686-w64-mingw32-objdump -f "$win32/qrvclean.exe")
 dlls=$(grep 'DLL Name' <<<"$info" | awk '{print $3}' | sort | tr '\n' ' ')
 [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] && check "i686 build needs only system DLLs ($dlls)" ok \
   || check "i686 build needs only system DLLs ($dlls)" no
+# Without it 64-bit Windows gives the program 2 GiB of address space, not 4.
+characteristics=$(sed -n '/^Characteristics/,/^$/p' <<<"$info")
+[[ "$characteristics" == *"large address aware"* ]] && check "i686 build is large address aware" ok \
+  || check "i686 build is large address aware" no
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix's server outlives the runs; it must end before its folder goes.
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 # Set up the throwaway prefix once, so the first case is not timed with it.
 timeout 300 setsid "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+# Its 32-bit half: 64-bit Wine leaves syswow64 empty here, and 32-bit Wine
+# cannot make it, so it gets the 32-bit Windows DLLs and programs of
+# libwine:i386 (links: they are read, never written).
+dpkg -L libwine:i386 | grep -E '/i386-windows/[^/]+\.(dll|exe)$' \
+  | xargs ln -sft "$WINEPREFIX/drive_c/windows/syswow64/"
 
 gen="$linux/qrvgen"
-run_case() {  # name, generator arguments (none: no input)
-  local name=$1; shift
+# The Windows program of a build in the current folder, without a terminal.
+run_windows() {  # x86_64|i686
+  if [ "$1" = x86_64 ]; then
+    timeout 120 setsid "$wine" "$win64/qrvclean.exe" </dev/null
+  else
+    # -R: Wine maps its shared data page high; the emulator must reserve
+    # that much guest address space. Nothing that starts a window or
+    # re-executes the loader natively may start.
+    WINELOADERNOEXEC=1 WINEDLLOVERRIDES="explorer.exe=d;winemenubuilder.exe=d;wineboot.exe=d;services.exe=d" \
+      timeout 600 setsid qemu-i386-static -R 0xf7000000 "$wine32" "$win32/qrvclean.exe" </dev/null
+  fi
+}
+
+# A case's databases and runs: the Linux build and a Windows build in folders
+# of their own, each with the same input; the runs' results stay in files
+# for check_case. Options before the generator arguments: --linked-output
+# makes Qrvdata.out a hard link to Qrvdata.sds.
+start_case() {  # build, name, [--linked-output], generator arguments (none: no input)
+  local build=$1 name="$1-$2"; shift 2
+  local linked=no
+  [ "${1:-}" = --linked-output ] && { linked=yes; shift; }
   local lin="$scratch/$name-linux" win="$scratch/$name-wine"
   mkdir -p "$lin" "$win"
   if [ $# -gt 0 ]; then
-    "$gen" "$lin/Qrvdata.sds" "$@"
-    cp "$lin/Qrvdata.sds" "$win/Qrvdata.sds"
+    "$gen" "$scratch/$name.sds" "$@"
+    cp "$scratch/$name.sds" "$lin/Qrvdata.sds"
+    cp "$scratch/$name.sds" "$win/Qrvdata.sds"
+    if [ "$linked" = yes ]; then ln "$lin/Qrvdata.sds" "$lin/Qrvdata.out"; ln "$win/Qrvdata.sds" "$win/Qrvdata.out"; fi
   fi
   local ls=0 ws=0
   (cd "$lin" && setsid "$linux/qrvclean" </dev/null >"$scratch/$name.linux.txt" 2>/dev/null) || ls=$?
-  (cd "$win" && timeout 120 setsid "$wine" "$win64/qrvclean.exe" </dev/null \
-      >"$scratch/$name.wine.txt" 2>/dev/null) || ws=$?
+  echo "$ls" >"$scratch/$name.linux.rc"
+  (cd "$win" && run_windows "$build" >"$scratch/$name.wine.txt" 2>/dev/null) || ws=$?
+  echo "$ws" >"$scratch/$name.wine.rc"
+}
+
+check_case() {  # build, name
+  local name="$1-$2" label="$1 $2"
+  local lin="$scratch/$name-linux" win="$scratch/$name-wine"
+  local ls ws
+  # A case whose set-up failed has no statuses: it fails, it does not stop the rest.
+  ls=$(cat "$scratch/$name.linux.rc" 2>/dev/null || echo none)
+  ws=$(cat "$scratch/$name.wine.rc" 2>/dev/null || echo none)
+  touch "$scratch/$name.linux.txt" "$scratch/$name.wine.txt"
   sed 's/$/\r/' "$scratch/$name.linux.txt" | head -c -1 >"$scratch/$name.expected.txt"
   # The last line, the prompt, has no line end, so sed's added CR goes too.
-  cmp -s "$scratch/$name.expected.txt" "$scratch/$name.wine.txt" && check "$name: console output" ok \
-    || { check "$name: console output" no; diff <(od -c "$scratch/$name.expected.txt") <(od -c "$scratch/$name.wine.txt") | head -10; }
-  [ "$ls" = "$ws" ] && check "$name: exit status $ws" ok || check "$name: exit status $ws, Linux $ls" no
+  cmp -s "$scratch/$name.expected.txt" "$scratch/$name.wine.txt" && check "$label: console output" ok \
+    || { check "$label: console output" no; diff <(od -c "$scratch/$name.expected.txt") <(od -c "$scratch/$name.wine.txt") | head -10; }
+  [ "$ls" = "$ws" ] && check "$label: exit status $ws" ok || check "$label: exit status $ws, Linux $ls" no
   if [ -e "$lin/Qrvdata.out" ] || [ -e "$win/Qrvdata.out" ]; then
-    cmp -s "$lin/Qrvdata.out" "$win/Qrvdata.out" && check "$name: Qrvdata.out byte for byte" ok \
-      || check "$name: Qrvdata.out byte for byte" no
+    cmp -s "$lin/Qrvdata.out" "$win/Qrvdata.out" && check "$label: Qrvdata.out byte for byte" ok \
+      || check "$label: Qrvdata.out byte for byte" no
   fi
-  if [ $# -gt 0 ]; then
-    cmp -s "$lin/Qrvdata.sds" "$win/Qrvdata.sds" && check "$name: input unchanged" ok \
-      || check "$name: input unchanged" no
+  # Against the generated file, not the Linux run's copy: both runs could
+  # spoil their input alike.
+  if [ -e "$scratch/$name.sds" ]; then
+    cmp -s "$scratch/$name.sds" "$win/Qrvdata.sds" && check "$label: input unchanged" ok \
+      || check "$label: input unchanged" no
   fi
+}
+
+run_case() {  # build, name, [--linked-output], generator arguments
+  start_case "$@"
+  check_case "$1" "$2"
 }
 
 # The key wait, on a terminal: Wine's console reads the keys from it.
@@ -120,10 +179,26 @@ done <<<"$events"
 grep -aq '\[rc=0\]' "$events_dir/screen.txt" && check "key events: every case ran and passed" ok \
   || check "key events: every case ran and passed" no
 
-run_case missing-input
-run_case count-mismatch --size 200000 --seed 5 --headerDelta 1
-run_case unaccounted --size 200000 --seed 6 --furtherObjects 2
-run_case full-clean --size 2000000 --seed 7
+run_case x86_64 missing-input
+run_case x86_64 count-mismatch --size 200000 --seed 5 --headerDelta 1
+run_case x86_64 unaccounted --size 200000 --seed 6 --furtherObjects 2
+run_case x86_64 full-clean --size 2000000 --seed 7
+run_case x86_64 linked-output --linked-output --size 200000 --seed 8
+
+# The shipped program, its emulated runs side by side: their time is
+# nearly all Wine starting, and the machine has a core for each pair.
+i686_cases=(
+  "missing-input"
+  "count-mismatch --size 200000 --seed 5 --headerDelta 1"
+  "full-clean --size 2000000 --seed 7"
+  "linked-output --linked-output --size 200000 --seed 8"
+)
+for c in "${i686_cases[@]}"; do
+  # shellcheck disable=SC2086  # the case's words are its arguments
+  start_case i686 $c &
+done
+wait
+for c in "${i686_cases[@]}"; do check_case i686 "${c%% *}"; done
 
 echo "$pass passed, $fail failed"
 [ "$fail" -eq 0 ]
