@@ -128,6 +128,10 @@ prompt_shown() {
 key_case() {  # name, what types the keys once the prompt shows, expected: ended|waiting
   local name=$1 keys=$2 expected=$3
   local dir="$scratch/key-$name"
+  # A wait that must end gets time to spare: Wine starts and stops slowly
+  # on a busy machine, and only a wait that must go on is timed.
+  local limit=60
+  [ "$expected" = waiting ] && limit=15
   mkdir -p "$dir"
   : >"$dir/screen.txt"
   # The keys go once the prompt is on the screen (a slow start must not eat
@@ -139,7 +143,7 @@ key_case() {  # name, what types the keys once the prompt shows, expected: ended
     for _ in $(seq 100); do prompt_shown "$dir/screen.txt" && break; sleep 0.1; done
     sleep 1; eval "$keys"
     for _ in $(seq 200); do [ -e "$dir/ended" ] && break; sleep 0.1; done
-  } | (cd "$dir" && { SHELL=/bin/sh timeout 15 script -qfec \
+  } | (cd "$dir" && { SHELL=/bin/sh timeout "$limit" script -qfec \
       "trap : INT; \"$wine\" \"$win64/qrvclean.exe\"; echo \"[rc=\$?]\"" /dev/null >screen.txt 2>&1 \
       || true; } && touch ended) || true  # keys typed after the end meet a closed pipe
   local rc prompt=no
