@@ -142,7 +142,7 @@ key_case() {  # name, what types the keys once the prompt shows, expected: ended
   {
     for _ in $(seq 100); do prompt_shown "$dir/screen.txt" && break; sleep 0.1; done
     sleep 1; eval "$keys"
-    for _ in $(seq 200); do [ -e "$dir/ended" ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -e "$dir/ended" ] && break; sleep 0.1; done
   } | (cd "$dir" && { SHELL=/bin/sh timeout "$limit" script -qfec \
       "trap : INT; \"$wine\" \"$win64/qrvclean.exe\"; echo \"[rc=\$?]\"" /dev/null >screen.txt 2>&1 \
       || true; } && touch ended) || true  # keys typed after the end meet a closed pipe
