@@ -36,19 +36,25 @@ inline bool windowHoldsTag(const uint8_t* window, std::string_view tag) {
 // Calls found(p) for every start position p, in increasing order, at which
 // the whole tag lies in the image. Every position is tested; a match skips
 // nothing. A window whose first byte differs from the tag's fails on its
-// first text, so the scan jumps straight to the candidates with memchr.
+// first text, so the scan jumps straight to the candidates with memchr; a
+// candidate's first byte is then known to match, and the test goes on from
+// its second.
 template <typename Found>
 void forEachTag(const uint8_t* bytes, int32_t length, std::string_view tag, Found&& found) {
   const int64_t tagLength = static_cast<int64_t>(tag.size());
   if (tagLength == 0 || length < tagLength) return;
   const int32_t lastStart = static_cast<int32_t>(length - tagLength);
-  const int first = static_cast<uint8_t>(tag[0]);
+  const uint8_t first = static_cast<uint8_t>(tag[0]);
+  const std::string_view rest = tag.substr(1);
   int32_t p = 0;
   while (p <= lastStart) {
-    const void* hit = std::memchr(bytes + p, first, static_cast<size_t>(lastStart - p) + 1);
-    if (hit == nullptr) return;
-    p = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - bytes);
-    if (windowHoldsTag(bytes + p, tag)) found(p);
+    // A run of candidates (a file of "?" bytes) costs no call per byte.
+    if (bytes[p] != first) {
+      const void* hit = std::memchr(bytes + p, first, static_cast<size_t>(lastStart - p) + 1);
+      if (hit == nullptr) return;
+      p = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - bytes);
+    }
+    if (windowHoldsTag(bytes + p + 1, rest)) found(p);
     ++p;
   }
 }
