@@ -16,8 +16,12 @@ check() {  # name, condition result
   if [ "$2" = ok ]; then pass=$((pass + 1)); echo "ok   $1"; else fail=$((fail + 1)); echo "FAIL $1"; fi
 }
 
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# The prefix's wineserver outlives the program for a few seconds and writes
+# into the prefix; removing it before it ends fails, and the result with it.
+trap 'timeout 30 "$wineserver" -w 2>/dev/null || true; rm -rf "$scratch" || true' EXIT
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Set up the throwaway prefix once, so that the run is not timed with it.
 timeout 300 setsid "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
