@@ -21,11 +21,12 @@ windows:
 	for arch in i686 x86_64; do \
 	  cmake -S . -B build-win-$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=$$arch \
 	    -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF >/dev/null && \
-	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvkeyevents || exit 1; \
+	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvkeyevents || exit 1; \
 	done
 
 test-windows: build windows
 	tests/windows/test-windows.sh $(BUILD) build-win-i686 build-win-x86_64
+	tests/windows/test-setcount.sh $(BUILD) build-win-x86_64
 
 # Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

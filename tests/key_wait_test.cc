@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dbgen/dbgen.h"
 #include "process.h"
@@ -31,6 +33,7 @@ struct Terminal {
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(120);
       setenv("QRVCLEAN", QRVCLEAN_PATH, 1);
+      setenv("QRVSETCOUNT", QRVSETCOUNT_PATH, 1);
       execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
       _exit(121);
     }
@@ -100,6 +103,29 @@ TEST(KeyWait, WaitsForOneKeyWithoutEchoAndRestoresTheTerminal) {
     EXPECT_EQ(after.rfind("[rc=255]", 0), 0u) << c.name << ": " << after;
     EXPECT_NE(after.find("[left:" + c.left + "]"), std::string::npos) << c.name << ": " << after;
     EXPECT_EQ(readFile(dir.file("before")), readFile(dir.file("after"))) << c.name;
+  }
+}
+
+// qrvsetcount waits the same way, after a success and after a refusal.
+TEST(KeyWait, CountSetterWaitsAtTheEndOfEveryPath) {
+  std::vector<uint8_t> wrongCount = {0, 0, 0, 0, 5, 0, 0, 0};
+  for (char c : std::string_view("?AVtShip@@")) wrongCount.push_back(static_cast<uint8_t>(c));
+  const struct {
+    const char* name;
+    bool withFile;
+    const char* code;
+  } kCases[] = {{"count written", true, "[rc=0]"}, {"Qrvdata.out missing", false, "[rc=255]"}};
+  for (const auto& c : kCases) {
+    TempDir dir;
+    if (c.withFile) writeFile(dir.file("Qrvdata.out"), wrongCount);
+    Terminal term(dir.path, "\"$QRVSETCOUNT\"; echo \"[rc=$?]\"; echo '[end]'");
+    ASSERT_TRUE(term.waitFor("Press any key to exit...")) << c.name << term.screen;
+    usleep(300 * 1000);
+    EXPECT_TRUE(term.running()) << c.name << ": did not wait";
+    EXPECT_EQ(term.screen.find("[rc="), std::string::npos) << c.name << ": did not wait";
+    term.type("x");
+    ASSERT_TRUE(term.waitFor("[end]")) << c.name << term.screen;
+    EXPECT_NE(term.screen.find(c.code), std::string::npos) << c.name << ": " << term.screen;
   }
 }
 

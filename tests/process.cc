@@ -31,10 +31,14 @@ TempDir::~TempDir() {
 }
 
 RunResult runCleaner(const std::string& dir, const RunOptions& options) {
-  std::string program = QRVCLEAN_PATH;
+  return runProgram(QRVCLEAN_PATH, dir, options);
+}
+
+RunResult runProgram(const std::string& path, const std::string& dir, const RunOptions& options) {
+  std::string program = path;
   if (options.asNobody) {
     // "nobody" may not reach the build folder; a copy in the scratch folder it can.
-    const std::string copy = dir + "/qrvclean";
+    const std::string copy = dir + "/" + std::filesystem::path(program).filename().string();
     std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
     program = copy;
   }

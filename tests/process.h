@@ -1,5 +1,5 @@
-// Test helpers: scratch folders, files, and running the built qrvclean the
-// way scripts do, without a controlling terminal and with stdin from
+// Test helpers: scratch folders, files, and running a built program (qrvclean,
+// qrvsetcount) the way scripts do, without a controlling terminal and with stdin from
 // /dev/null, so its key wait ends at once.
 #pragma once
 
@@ -32,6 +32,10 @@ struct RunOptions {
   int timeoutMs = 60000;          // then the program is killed: a run that blocks fails
   int64_t failMallocSize = 0;     // nonzero: malloc of exactly this many bytes fails
 };
+
+// Runs the program at `program` in `dir`.
+RunResult runProgram(const std::string& program, const std::string& dir,
+                     const RunOptions& options = {});
 
 // Runs qrvclean in `dir`.
 RunResult runCleaner(const std::string& dir, const RunOptions& options = {});

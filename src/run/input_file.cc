@@ -16,11 +16,11 @@ bool readFileInto(const char* name, int64_t length, uint8_t* buffer) {
   return complete && !in.fail();
 }
 
-LoadResult loadDatabaseImage(DatabaseImage& image) {
-  if (identifyFile(kInputFileName).kind != FileKind::kRegular) return LoadResult::kCannotRead;
+LoadResult loadDatabaseFile(const char* name, DatabaseImage& image) {
+  if (identifyFile(name).kind != FileKind::kRegular) return LoadResult::kCannotRead;
   int64_t length = 0;
   {
-    std::ifstream measure(kInputFileName, std::ios::in | std::ios::binary);
+    std::ifstream measure(name, std::ios::in | std::ios::binary);
     if (!measure) return LoadResult::kCannotRead;
     const std::streamoff start = measure.tellg();
     measure.seekg(0, std::ios::end);
@@ -32,10 +32,14 @@ LoadResult loadDatabaseImage(DatabaseImage& image) {
   if (length > std::numeric_limits<int32_t>::max()) return LoadResult::kCannotRead;
   ByteBuffer bytes = allocateBytes(length);
   if (!bytes) return LoadResult::kOutOfMemory;
-  if (!readFileInto(kInputFileName, length, bytes.get())) return LoadResult::kCannotRead;
+  if (!readFileInto(name, length, bytes.get())) return LoadResult::kCannotRead;
   image.bytes = std::move(bytes);
   image.length = static_cast<int32_t>(length);
   return LoadResult::kLoaded;
+}
+
+LoadResult loadDatabaseImage(DatabaseImage& image) {
+  return loadDatabaseFile(kInputFileName, image);
 }
 
 }  // namespace qrv

@@ -22,9 +22,12 @@ enum class LoadResult {
   kOutOfMemory,
 };
 
-// Loads "Qrvdata.sds" whole with one read request. Anything but a regular
-// file (a folder, a pipe, a device) is refused before it is opened, so that
-// nothing can block.
+// Loads the file `name` whole with one read request, only ever opened for
+// reading. Anything but a regular file (a folder, a pipe, a device) is
+// refused before it is opened, so that nothing can block.
+LoadResult loadDatabaseFile(const char* name, DatabaseImage& image);
+
+// loadDatabaseFile of "Qrvdata.sds".
 LoadResult loadDatabaseImage(DatabaseImage& image);
 
 // Requests `length` bytes of `name` into `buffer` with one read; true only

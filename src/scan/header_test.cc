@@ -29,5 +29,25 @@ TEST(ReadHeaderObjectCount, BytesFourToSevenLittleEndian) {
   }
 }
 
+TEST(WriteHeaderObjectCount, OnlyBytesFourToSevenLittleEndian) {
+  const struct {
+    int32_t count;
+    std::vector<uint8_t> expected;
+  } kCases[] = {
+      {812, {9, 9, 9, 9, 0x2C, 0x03, 0x00, 0x00, 9}},
+      {16777216, {9, 9, 9, 9, 0x00, 0x00, 0x00, 0x01, 9}},
+      {2147483647, {9, 9, 9, 9, 0xFF, 0xFF, 0xFF, 0x7F, 9}},
+      {-2147483647 - 1, {9, 9, 9, 9, 0x00, 0x00, 0x00, 0x80, 9}},
+      {-1, {9, 9, 9, 9, 0xFF, 0xFF, 0xFF, 0xFF, 9}},
+      {0, {9, 9, 9, 9, 0x00, 0x00, 0x00, 0x00, 9}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<uint8_t> bytes(9, 9);
+    writeHeaderObjectCount(bytes.data(), c.count);
+    EXPECT_EQ(bytes, c.expected) << c.count;
+    EXPECT_EQ(readHeaderObjectCount(bytes.data(), 9), c.count) << c.count;
+  }
+}
+
 }  // namespace
 }  // namespace qrv
