@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Generates a sample database in a scratch folder and runs the cleaner on it,
-# as an operator would: in the folder that holds Qrvdata.sds.
+# then the count setter, as an operator would: in the folder that holds
+# Qrvdata.sds.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 demo="$build/demo"
@@ -11,5 +12,11 @@ cd "$demo"
 status=0
 "$build/qrvclean" || status=$?
 echo
-echo "-- exit status $status; files in $demo:"
+echo "-- qrvclean exit status $status"
+if [ "$status" -eq 0 ]; then
+  "$build/qrvsetcount" || status=$?
+  echo
+  echo "-- qrvsetcount exit status $status"
+fi
+echo "-- files in $demo:"
 ls -l "$demo"
