@@ -153,8 +153,9 @@ TEST(KeyWait, MessagesAreVisibleBeforeTheKeyIsRead) {
 TEST(Console, EachMessageIsVisibleBeforeTheNextStageRuns) {
   TempDir dir;
   // Large enough that the clean takes a good part of a second after its
-  // opening lines.
-  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::shapeForSize(32 << 20, 4)));
+  // opening lines, even with huge pages: a reader held up for less than that
+  // still sees the lines arrive apart.
+  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::shapeForSize(64 << 20, 4)));
   // Into a pipe the stream is fully buffered: only the run's own flushes
   // send a message on before the run ends.
   const std::string command =
