@@ -15,23 +15,6 @@
 namespace qrv::test {
 namespace {
 
-// The worked example: 812 objects, of which 10 short characters and the 12
-// ships that no kept character owns leave.
-gen::DatabaseShape workedExample() {
-  gen::DatabaseShape shape;
-  shape.seed = 812;
-  shape.keptCharacters = 190;
-  shape.shortCharacters = 10;
-  shape.shipsOfKept = 288;
-  shape.shipsOfShort = 5;
-  shape.shipsOfMissing = 7;
-  shape.metaMapHexes = 100;
-  shape.newsStories = 100;
-  shape.preparedMissions = 59;
-  shape.auctionItems = 50;
-  return shape;
-}
-
 TEST(EndToEnd, MissingInput) {
   TempDir dir;
   const RunResult run = runCleaner(dir.path);
@@ -58,7 +41,7 @@ TEST(EndToEnd, CensusFailures) {
     sixClasses.insert(sixClasses.end(), tag.begin(), tag.end());
   }
   gen::setHeaderCount(sixClasses, 6);
-  gen::DatabaseShape oneShort = workedExample();
+  gen::DatabaseShape oneShort = gen::workedExampleShape();
   oneShort.headerDelta = 1;  // header says 812, the file holds 811 objects
   oneShort.auctionItems -= 1;
   const std::vector<uint8_t> negativeHeader = {0, 0, 0, 0, 0x00, 0x00, 0x00, 0x80};
@@ -125,7 +108,7 @@ TEST(EndToEnd, CensusFailures) {
 
 TEST(EndToEnd, WorkedExample) {
   TempDir dir;
-  const std::vector<uint8_t> db = gen::generateDatabase(workedExample());
+  const std::vector<uint8_t> db = gen::generateDatabase(gen::workedExampleShape());
   writeFile(dir.file("Qrvdata.sds"), db);
   const RunResult run = runCleaner(dir.path);
   EXPECT_EQ(run.out, transcript(cleanedTo(812, 790)));
@@ -139,7 +122,7 @@ TEST(EndToEnd, WorkedExample) {
 
 TEST(EndToEnd, ArgumentsChangeNothing) {
   TempDir dir;
-  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(workedExample()));
+  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::workedExampleShape()));
   const std::string expected = transcript(cleanedTo(812, 790));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-o", "other.out", "Qrvdata.sds"}, {""}}) {
@@ -151,7 +134,7 @@ TEST(EndToEnd, ArgumentsChangeNothing) {
 }
 
 TEST(EndToEnd, NothingRemovedCopiesTheInputAndEmptiesAnOldOutput) {
-  gen::DatabaseShape shape = workedExample();
+  gen::DatabaseShape shape = gen::workedExampleShape();
   shape.shortCharacters = 0;
   shape.shipsOfShort = 0;
   shape.shipsOfMissing = 0;
@@ -169,7 +152,7 @@ TEST(EndToEnd, NothingRemovedCopiesTheInputAndEmptiesAnOldOutput) {
 TEST(EndToEnd, OutputLinkedToAFileElsewhereIsWrittenThrough) {
   TempDir dir;
   TempDir elsewhere;
-  const std::vector<uint8_t> db = gen::generateDatabase(workedExample());
+  const std::vector<uint8_t> db = gen::generateDatabase(gen::workedExampleShape());
   writeFile(dir.file("Qrvdata.sds"), db);
   writeFile(elsewhere.file("target"), {1, 2, 3});
   ASSERT_EQ(symlink(elsewhere.file("target").c_str(), dir.file("Qrvdata.out").c_str()), 0);

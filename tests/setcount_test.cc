@@ -93,17 +93,7 @@ void expectOnlyCountBytesDiffer(const std::vector<uint8_t>& before,
 // The two-step flow: the cleaner's output, given its count by qrvsetcount,
 // passes a second clean's count check.
 TEST(SetCount, CleanThenSetCountThenCleanAgain) {
-  gen::DatabaseShape example;
-  example.seed = 812;
-  example.keptCharacters = 190;
-  example.shortCharacters = 10;
-  example.shipsOfKept = 288;
-  example.shipsOfShort = 5;
-  example.shipsOfMissing = 7;
-  example.metaMapHexes = 100;
-  example.newsStories = 100;
-  example.preparedMissions = 59;
-  example.auctionItems = 50;
+  const gen::DatabaseShape example = gen::workedExampleShape();
   gen::DatabaseShape nothingLeaves = example;
   nothingLeaves.shortCharacters = 0;
   nothingLeaves.shipsOfShort = 0;

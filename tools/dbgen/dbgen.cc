@@ -228,6 +228,21 @@ DatabaseShape smallShape(uint64_t seed) {
   return shape;
 }
 
+DatabaseShape workedExampleShape() {
+  DatabaseShape shape;
+  shape.seed = 812;
+  shape.keptCharacters = 190;
+  shape.shortCharacters = 10;
+  shape.shipsOfKept = 288;
+  shape.shipsOfShort = 5;
+  shape.shipsOfMissing = 7;
+  shape.metaMapHexes = 100;
+  shape.newsStories = 100;
+  shape.preparedMissions = 59;
+  shape.auctionItems = 50;
+  return shape;
+}
+
 DatabaseShape shapeForSize(int64_t bytes, uint64_t seed) {
   DatabaseShape shape;
   shape.seed = seed;

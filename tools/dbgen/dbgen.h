@@ -51,6 +51,10 @@ std::vector<uint8_t> generateDatabase(const DatabaseShape& shape);
 // kept and short characters, ships of kept, short and missing owners.
 DatabaseShape smallShape(uint64_t seed);
 
+// The worked example of the cleaner's transcript: 812 objects, of which 10
+// short characters and the 12 ships that no kept character owns leave (790).
+DatabaseShape workedExampleShape();
+
 // A shape whose database is about `bytes` long, with the given seed.
 DatabaseShape shapeForSize(int64_t bytes, uint64_t seed);
 
