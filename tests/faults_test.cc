@@ -2,14 +2,12 @@
 // changed, no run crashes, and a bad Qrvdata.out is never reported good.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "dbgen/dbgen.h"
 #include "dbgen/malformed.h"
