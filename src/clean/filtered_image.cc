@@ -49,14 +49,9 @@ int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_
                               int32_t capacity) {
   int32_t k = 0;
   for (int32_t i = 0; i < imageLength && k < capacity; ++i) {
-    const char* entry = textImage + 3 * int64_t{i};
-    // The whole entry against the marker, character by character: a call
-    // per entry would cost more than the rest of the loop.
-    if (entry[0] == kRemovalMarker[0] && entry[1] == kRemovalMarker[1] &&
-        entry[2] == kRemovalMarker[2]) {
-      continue;
-    }
-    buffer[k++] = static_cast<uint8_t>(textToByte(std::string_view(entry, 3)));
+    const std::string_view entry = textImageEntry(textImage, i);
+    if (entry == kRemovalMarker) continue;
+    buffer[k++] = static_cast<uint8_t>(textToByte(entry));
   }
   return k;
 }
