@@ -12,7 +12,7 @@ OutputTarget checkOutputTarget() {
   const FileIdentity output = identifyFile(kOutputFileName);
   switch (output.kind) {
     case FileKind::kMissing:
-      return OutputTarget::kWritable;
+      return OutputTarget::kMissing;
     case FileKind::kOther:
       return OutputTarget::kNotAFile;
     case FileKind::kUnknown:
@@ -21,7 +21,7 @@ OutputTarget checkOutputTarget() {
       break;
   }
   return sameFile(output, identifyFile(kInputFileName)) ? OutputTarget::kIsTheInput
-                                                        : OutputTarget::kWritable;
+                                                        : OutputTarget::kOwnFile;
 }
 
 bool openFilteredDatabase(std::ofstream& out) {

@@ -11,14 +11,16 @@ namespace qrv {
 inline constexpr char kOutputFileName[] = "Qrvdata.out";
 
 enum class OutputTarget {
-  kWritable,    // missing (it will be made) or a regular file of its own
+  kMissing,     // no such file (the cleaner will make it)
+  kOwnFile,     // a regular file that is not "Qrvdata.sds"
   kIsTheInput,  // the same file as "Qrvdata.sds", through a link
   kNotAFile,    // a folder, a pipe, a device, or a link to one
   kUnknown,     // cannot be looked at, so cannot be known to be safe
 };
 
-// What "Qrvdata.out" is now, judged before it is opened for writing:
-// emptying the input, or writing to a pipe or a device, must never happen.
+// What "Qrvdata.out" is now, judged by name before it is opened for writing
+// (by the cleaner, or by qrvsetcount): emptying or changing the input, or
+// writing to a pipe or a device, must never happen.
 OutputTarget checkOutputTarget();
 
 // Opens "Qrvdata.out" for writing, creating it or emptying an existing one.

@@ -81,7 +81,8 @@ ExitCode runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   uint8_t* readBack = readBackBuffer.get();
 
   switch (checkOutputTarget()) {
-    case OutputTarget::kWritable:
+    case OutputTarget::kMissing:
+    case OutputTarget::kOwnFile:
       break;
     case OutputTarget::kIsTheInput:
       return fail(kOutputNotReadBack, msg::kOutputIsInput, msg::kError6);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "run/console.h"
-#include "run/file_identity.h"
 #include "run/input_file.h"
+#include "run/messages.h"
 #include "run/output_file.h"
 #include "run/wait_for_key.h"
 #include "scan/header.h"
@@ -24,19 +24,17 @@ SetCountCode fail(SetCountCode code, const char* cause, const char* errorLine) {
 // Judged by name before anything is opened, so that neither a pipe nor a
 // device can block, and the database itself is never written.
 SetCountCode checkTarget() {
-  const FileIdentity target = identifyFile(kOutputFileName);
-  switch (target.kind) {
-    case FileKind::kMissing:
-      return fail(SetCountCode::kCannotLoad, setmsg::kMissing, setmsg::kError1);
-    case FileKind::kOther:
-      return fail(SetCountCode::kCannotLoad, setmsg::kNotAFile, setmsg::kError1);
-    case FileKind::kUnknown:
-      return fail(SetCountCode::kCannotLoad, setmsg::kUnknown, setmsg::kError1);
-    case FileKind::kRegular:
-      break;
-  }
-  if (sameFile(target, identifyFile(kInputFileName))) {
-    return fail(SetCountCode::kIsTheInput, setmsg::kIsTheInput, setmsg::kError5);
+  switch (checkOutputTarget()) {
+    case OutputTarget::kOwnFile:
+      return SetCountCode::kDone;
+    case OutputTarget::kMissing:
+      return fail(SetCountCode::kCannotLoad, setmsg::kMissing, msg::kError1);
+    case OutputTarget::kNotAFile:
+      return fail(SetCountCode::kCannotLoad, setmsg::kNotAFile, msg::kError1);
+    case OutputTarget::kUnknown:
+      return fail(SetCountCode::kCannotLoad, setmsg::kUnknown, msg::kError1);
+    case OutputTarget::kIsTheInput:
+      return fail(SetCountCode::kIsTheInput, setmsg::kIsTheInput, setmsg::kError5);
   }
   return SetCountCode::kDone;
 }
@@ -49,9 +47,9 @@ SetCountCode setCount() {
     case LoadResult::kLoaded:
       break;
     case LoadResult::kOutOfMemory:
-      return fail(SetCountCode::kCannotLoad, setmsg::kNoMemory, setmsg::kError1);
+      return fail(SetCountCode::kCannotLoad, setmsg::kNoMemory, msg::kError1);
     case LoadResult::kCannotRead:
-      return fail(SetCountCode::kCannotLoad, setmsg::kCannotRead, setmsg::kError1);
+      return fail(SetCountCode::kCannotLoad, setmsg::kCannotRead, msg::kError1);
   }
   say(setmsg::kLoaded);
   if (image.length < 8) {
@@ -77,11 +75,11 @@ SetCountCode setCount() {
     case HeaderWrite::kWritten:
       break;
     case HeaderWrite::kCannotOpen:
-      return fail(SetCountCode::kNotWritten, setmsg::kCannotOpenForUpdate, setmsg::kError6);
+      return fail(SetCountCode::kNotWritten, setmsg::kCannotOpenForUpdate, msg::kError6);
     case HeaderWrite::kCannotWrite:
-      return fail(SetCountCode::kNotWritten, setmsg::kCannotWrite, setmsg::kError6);
+      return fail(SetCountCode::kNotWritten, setmsg::kCannotWrite, msg::kError6);
     case HeaderWrite::kNotReadBack:
-      return fail(SetCountCode::kNotWritten, setmsg::kNotReadBack, setmsg::kError6);
+      return fail(SetCountCode::kNotWritten, setmsg::kNotReadBack, msg::kError6);
   }
   say(setmsg::kChanged, {{"old", headerCount}, {"new", found}});
   say(setmsg::kDone);
@@ -93,7 +91,7 @@ SetCountCode setCount() {
 SetCountCode runCountSetter() {
   say(setmsg::kBanner);
   const SetCountCode code = setCount();
-  say(setmsg::kPressAnyKey);
+  say(msg::kPressAnyKey);
   waitForKey();
   return code;
 }

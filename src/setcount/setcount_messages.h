@@ -1,8 +1,10 @@
-// Every console text of a qrvsetcount run, in the order an operator sees
-// them, in the cleaner's conventions: lines start with "Info:   " or
-// "Fatal:  ", continuation lines with eight spaces, and a "{name}" stands for
-// a number written there in plain decimal (run/console.h). The texts are the
-// program's interface: tests compare them byte for byte.
+// Every console text of a qrvsetcount run that the cleaner does not write
+// too, in the order an operator sees them, in the cleaner's conventions:
+// lines start with "Info:   " or "Fatal:  ", continuation lines with eight
+// spaces, and a "{name}" stands for a number written there in plain decimal
+// (run/console.h). The error lines of codes -1 and -6 and the prompt are the
+// cleaner's own (run/messages.h). The texts are the program's interface:
+// tests compare them byte for byte.
 #pragma once
 
 namespace qrv::setmsg {
@@ -34,7 +36,6 @@ inline constexpr char kError5[] = "Fatal:  Error (-5) encountered. Shutting down
 // Loading it.
 inline constexpr char kCannotRead[] = "Fatal:  Couldn't read Qrvdata.out!\n";
 inline constexpr char kNoMemory[] = "Fatal:  Not enough memory to hold Qrvdata.out.\n";
-inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
 inline constexpr char kLoaded[] = "Info:   Qrvdata.out read.\n";
 inline constexpr char kTooShort[] =
     "Fatal:  Qrvdata.out is {length} bytes long, too short to hold the 8-byte header.\n"
@@ -58,7 +59,6 @@ inline constexpr char kCannotWrite[] =
 inline constexpr char kNotReadBack[] =
     "Fatal:  Qrvdata.out could not be read back, or does not hold the count written!\n"
     "        Its header cannot be trusted; run qrvclean again.\n";
-inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
 inline constexpr char kChanged[] = "Info:   Object count changed from {old} to {new}.\n";
 
 // Both good endings.
@@ -66,8 +66,5 @@ inline constexpr char kDone[] =
     "Info:   Done!\n"
     "        Back up your old database, copy Qrvdata.out to your ..\\saves\\Auto Save\\\n"
     "        directory, rename it to Qrvdata.sds, and start up your server.\n";
-
-// The end of every run: no line end, the key is read right after it.
-inline constexpr char kPressAnyKey[] = "\nPress any key to exit...";
 
 }  // namespace qrv::setmsg
