@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dbgen/dbgen.h"
+#include "scan/type_tag.h"
 
 namespace fs = std::filesystem;
 
@@ -80,10 +80,8 @@ std::vector<uint8_t> makeDatabase(const Case& c) {
     db[i] = static_cast<uint8_t>(c.defeat[i % c.defeat.size()]);
   // The object count matches, so both census passes run before the end (-4).
   qrv::gen::setHeaderCount(db, 0);
-  const auto* bytes = db.data();
-  uint32_t total = 0;
-  for (size_t i = 0; i + 4 <= db.size(); ++i) total += std::memcmp(bytes + i, "?AVt", 4) == 0;
-  qrv::gen::setHeaderCount(db, total);
+  qrv::gen::setHeaderCount(
+      db, static_cast<uint32_t>(qrv::countObjects(db.data(), static_cast<int32_t>(db.size()))));
   return db;
 }
 
@@ -117,7 +115,8 @@ int main(int argc, char** argv) {
   constexpr int64_t kMB = 1 << 20;
   std::vector<Case> cases;
   for (int mb : {16, 64, 256}) {
-    cases.push_back({std::to_string(mb) + "MB", qrv::gen::shapeForSize(mb * kMB, 1000 + mb)});
+    cases.push_back(
+        {std::to_string(mb) + "MB", qrv::gen::shapeForSize(mb * kMB, 1000 + mb), "", 0});
   }
   // Many small records: 300,000 characters and 300,000 ships in about 128 MB.
   qrv::gen::DatabaseShape many;
@@ -134,12 +133,12 @@ int main(int argc, char** argv) {
   many.characterMin = 219, many.characterMax = 420;
   many.shortMin = 64, many.shortMax = 218;
   many.shipMin = 64, many.shipMax = 120;
-  cases.push_back({"300kx300k", many});
+  cases.push_back({"300kx300k", many, "", 0});
   // The same layout with characters' keys crafted to collide in a hash table
   // that nothing seeds: the ship rule must not care.
   qrv::gen::DatabaseShape crafted = many;
   crafted.craftedKeys = true;
-  cases.push_back({"300k-crafted", crafted});
+  cases.push_back({"300k-crafted", crafted, "", 0});
 
   cases.push_back({"256MB-all-?", {}, "?", -4});
   cases.push_back({"256MB-?AVt", {}, "?AVt", -4});
