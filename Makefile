@@ -26,7 +26,6 @@ windows:
 
 test-windows: build windows
 	tests/windows/test-windows.sh $(BUILD) build-win-i686 build-win-x86_64
-	tests/windows/test-setcount.sh $(BUILD) build-win-x86_64
 
 # Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

@@ -189,6 +189,41 @@ run_case x86_64 unaccounted --size 200000 --seed 6 --furtherObjects 2
 run_case x86_64 full-clean --size 2000000 --seed 7
 run_case x86_64 linked-output --linked-output --size 200000 --seed 8
 
+# qrvsetcount, once, on a Qrvdata.out whose header says three objects more
+# than it holds, with the database it came from beside it: console output,
+# exit status and the rewritten Qrvdata.out against the Linux build, and
+# Qrvdata.sds unchanged.
+setcount_case() {
+  local lin="$scratch/setcount-linux" win="$scratch/setcount-wine" ls=0 ws=0
+  mkdir -p "$lin" "$win"
+  "$gen" "$scratch/setcount.out" --size 300000 --seed 21 --headerDelta 3
+  "$gen" "$scratch/setcount.sds" --size 100000 --seed 22
+  for d in "$lin" "$win"; do
+    cp "$scratch/setcount.out" "$d/Qrvdata.out"
+    cp "$scratch/setcount.sds" "$d/Qrvdata.sds"
+  done
+  (cd "$lin" && setsid "$linux/qrvsetcount" </dev/null >"$scratch/setcount.linux.txt" 2>/dev/null) \
+    || ls=$?
+  (cd "$win" && timeout 120 setsid "$wine" "$win64/qrvsetcount.exe" </dev/null \
+      >"$scratch/setcount.wine.txt" 2>/dev/null) || ws=$?
+  sed 's/$/\r/' "$scratch/setcount.linux.txt" | head -c -1 >"$scratch/setcount.expected.txt"
+  cmp -s "$scratch/setcount.expected.txt" "$scratch/setcount.wine.txt" \
+    && check "x86_64 qrvsetcount: console output" ok \
+    || { check "x86_64 qrvsetcount: console output" no
+         diff <(od -c "$scratch/setcount.expected.txt") <(od -c "$scratch/setcount.wine.txt") | head -10; }
+  [ "$ls" = 0 ] && [ "$ws" = 0 ] && check "x86_64 qrvsetcount: exit status 0" ok \
+    || check "x86_64 qrvsetcount: exit status $ws, Linux $ls" no
+  # The case only counts if the count was in fact rewritten.
+  cmp -s "$scratch/setcount.out" "$lin/Qrvdata.out" \
+    && check "x86_64 qrvsetcount: Linux build changed the header" no \
+    || check "x86_64 qrvsetcount: Linux build changed the header" ok
+  cmp -s "$lin/Qrvdata.out" "$win/Qrvdata.out" && check "x86_64 qrvsetcount: Qrvdata.out byte for byte" ok \
+    || check "x86_64 qrvsetcount: Qrvdata.out byte for byte" no
+  cmp -s "$scratch/setcount.sds" "$win/Qrvdata.sds" && check "x86_64 qrvsetcount: Qrvdata.sds unchanged" ok \
+    || check "x86_64 qrvsetcount: Qrvdata.sds unchanged" no
+}
+setcount_case
+
 # The shipped program, its emulated runs side by side: their time is
 # nearly all Wine starting, and the machine has a core for each pair.
 i686_cases=(
