@@ -1,19 +1,21 @@
-// libFuzzer target over the whole in-memory clean: census, record judging,
-// removed ranges, the text image a window at a time, marking, in-place
-// assembly and the new count. Whatever the bytes, it checks the result
-// against a plain reference and lets the sanitizers catch any access outside
-// the buffers.
+// libFuzzer target over the whole in-memory clean, as both programs run it
+// (cleanImage: record judging, removed ranges, the text image a window at a
+// time, marking, in-place assembly), the census before it and the new count
+// after it, counted whole and a window at a time as the read-back counts. Whatever the bytes, it
+// checks the result against a plain reference and lets the sanitizers catch any access outside the
+// buffers.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "clean/clean.h"
 #include "clean/filtered_image.h"
-#include "clean/judge.h"
-#include "clean/removed_ranges.h"
+#include "io/buffers.h"
+#include "io/clean_memory.h"
 #include "oracle.h"
-#include "run/buffers.h"
 #include "scan/census.h"
 #include "scan/type_tag.h"
 
@@ -49,33 +51,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(census.auctionItemCount == oracle::plainCount(data, size, "?AVtAuctionItem@@"),
         "auction count");
 
-  // The run stops before this when the census fails; the operations must
-  // hold for any image all the same.
-  RecordTable characters;
-  RecordTable ships;
-  check(allocateTable(characters, census.servCharacterCount), "tables");
-  check(allocateTable(ships, census.shipCount), "tables");
-  std::unique_ptr<OwnerKey[]> keptKeys = allocateArray<OwnerKey>(census.servCharacterCount);
-  judgeRecords(image.get(), length, characters, ships, keptKeys.get());
-
-  std::unique_ptr<ByteRange[]> ranges =
-      allocateArray<ByteRange>(int64_t{characters.count} + ships.count);
-  const int32_t rangeCount = collectRemovedRanges(length, characters, ships, ranges.get());
-  const int64_t filteredLength = length - removedByteCount(ranges.get(), rangeCount);
+  // The run stops before this when the census fails; the clean must hold
+  // for any image all the same. It is the programs' own, with their memory.
+  CleanMemory memory;
+  check(allocateCleanMemory(census, length, memory) == CleanMemoryShortfall::kNone, "memory");
   // Small windows put window edges inside records; the run's own length too.
-  const int32_t window = size % 2 == 0 ? kTextWindowLength : 1 + static_cast<int32_t>(size % 61);
-  std::unique_ptr<char[]> textWindow = allocateArray<char>(textImageSize(window));
+  if (size % 2 != 0) {
+    memory.windowLength = 1 + static_cast<int32_t>(size % 61);
+    memory.textWindow = allocateArray<char>(textImageSize(memory.windowLength));
+  }
   uint8_t* filtered = image.get();
-  const int32_t written =
-      filterImageInPlace(filtered, length, ranges.get(), rangeCount, textWindow.get(), window);
-  check(written == filteredLength, "filtered length");
+  const int32_t written = cleanImage(filtered, length, memory);
 
   const std::vector<uint8_t> expected = oracle::filtered(data, size);
-  check(expected.size() == static_cast<size_t>(filteredLength) &&
+  check(expected.size() == static_cast<size_t>(written) &&
             std::equal(expected.begin(), expected.end(), filtered),
         "filtered bytes are the input less whole removed records");
-  check(countObjects(filtered, written) ==
-            oracle::plainCount(expected.data(), expected.size(), "?AVt"),
-        "new count");
+  const int32_t newCount = oracle::plainCount(expected.data(), expected.size(), "?AVt");
+  check(countObjects(filtered, written) == newCount, "new count");
+  // The read-back counts a window at a time: a tag prefix split by an edge
+  // counts once.
+  const int32_t step = 1 + static_cast<int32_t>(size % 7);
+  TagPrefixCarry carry;
+  int32_t streamed = 0;
+  for (int32_t at = 0; at < written; at += step) {
+    streamed += countObjectsInWindow(filtered + at, std::min(step, written - at), carry);
+  }
+  check(streamed == newCount, "new count a window at a time");
   return 0;
 }

@@ -149,7 +149,9 @@ TEST(EndToEnd, NothingRemovedCopiesTheInputAndEmptiesAnOldOutput) {
   EXPECT_EQ(readFile(dir.file("Qrvdata.out")), db);
 }
 
-TEST(EndToEnd, OutputLinkedToAFileElsewhereIsWrittenThrough) {
+// A link under the output's name is replaced by the new file: whatever it
+// led to is never written.
+TEST(EndToEnd, OutputLinkedToAFileElsewhereIsReplacedNotWrittenThrough) {
   TempDir dir;
   TempDir elsewhere;
   const std::vector<uint8_t> db = gen::generateDatabase(gen::workedExampleShape());
@@ -159,7 +161,11 @@ TEST(EndToEnd, OutputLinkedToAFileElsewhereIsWrittenThrough) {
   const RunResult run = runCleaner(dir.path);
   EXPECT_EQ(run.out, transcript(cleanedTo(812, 790)));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readFile(elsewhere.file("target")), oracle::filtered(db.data(), db.size()));
+  struct stat info {};
+  ASSERT_EQ(lstat(dir.file("Qrvdata.out").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(readFile(dir.file("Qrvdata.out")), oracle::filtered(db.data(), db.size()));
+  EXPECT_EQ(readFile(elsewhere.file("target")), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db);
 }
 

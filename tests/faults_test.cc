@@ -83,8 +83,6 @@ TEST(Faults, InputThatCannotBeLoaded) {
   }
 }
 
-// Whatever Qrvdata.out stands for, the input must survive, nothing may block,
-// and a file that is not the written database must never be called good.
 TEST(Faults, InputThatDeliversFewerBytesThanMeasured) {
   // A kernel attribute file measures 4096 bytes and delivers a few.
   const char* attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
@@ -98,6 +96,8 @@ TEST(Faults, InputThatDeliversFewerBytesThanMeasured) {
   EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6}));
 }
 
+// Whatever Qrvdata.out stands for, the input must survive, nothing may block,
+// and a file that is not the written database must never be called good.
 TEST(Faults, OutputThatMustNotBeWritten) {
   const std::vector<uint8_t> db = smallDatabase();
   const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
@@ -173,24 +173,6 @@ TEST(Faults, OutputThatMustNotBeWritten) {
   }
 }
 
-TEST(Faults, ReadBackRoomThatCannotBeAllocated) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-  // 48 MiB of input fits under the limit; room for its filtered image and the
-  // read-back beside it, about twice that, does not.
-  const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(48 << 20, 3));
-  TempDir dir;
-  writeFile(dir.file("Qrvdata.sds"), db);
-  writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
-  const RunResult run = runCleaner(dir.path, {.args = {}, .addressSpaceLimit = int64_t{72} << 20});
-  const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
-  EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted +
-                                "Fatal:  Not enough memory to read the filtered database back.\n"
-                                "Fatal:  Error (-6) encountered. Shutting down.\n"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 250);
-  EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6}));
-}
-
 TEST(Faults, CleaningMemoryThatCannotBeHad) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers take over memory allocation";
   // Ship tags back to back: 10 input bytes each, about 35 bytes of tables.
@@ -215,6 +197,11 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
        db,
        {.args = {}, .failMallocSize = 3 << 16},
        "Fatal:  Not enough memory for the text image.\n"},
+      // The read-back's window of 4 MiB.
+      {"read-back window",
+       db,
+       {.args = {}, .failMallocSize = 4 << 20},
+       "Fatal:  Not enough memory to read the filtered database back.\n"},
   };
   for (const auto& c : kCases) {
     TempDir dir;

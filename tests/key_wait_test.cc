@@ -108,8 +108,6 @@ TEST(KeyWait, WaitsForOneKeyWithoutEchoAndRestoresTheTerminal) {
 
 // qrvsetcount waits the same way, after a success and after a refusal.
 TEST(KeyWait, CountSetterWaitsAtTheEndOfEveryPath) {
-  std::vector<uint8_t> wrongCount = {0, 0, 0, 0, 5, 0, 0, 0};
-  for (char c : std::string_view("?AVtShip@@")) wrongCount.push_back(static_cast<uint8_t>(c));
   const struct {
     const char* name;
     bool withFile;
@@ -117,7 +115,10 @@ TEST(KeyWait, CountSetterWaitsAtTheEndOfEveryPath) {
   } kCases[] = {{"count written", true, "[rc=0]"}, {"Qrvdata.out missing", false, "[rc=255]"}};
   for (const auto& c : kCases) {
     TempDir dir;
-    if (c.withFile) writeFile(dir.file("Qrvdata.out"), wrongCount);
+    if (c.withFile) {
+      writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::smallShape(2)));
+      ASSERT_EQ(runCleaner(dir.path).status, 0) << c.name;
+    }
     Terminal term(dir.path, "\"$QRVSETCOUNT\"; echo \"[rc=$?]\"; echo '[end]'");
     ASSERT_TRUE(term.waitFor("Press any key to exit...")) << c.name << term.screen;
     usleep(300 * 1000);

@@ -1,5 +1,6 @@
 // qrvsetcount end to end: its exact transcript, its exit status, and what it
-// leaves in Qrvdata.out and Qrvdata.sds, alone and after a clean.
+// leaves in Qrvdata.out and Qrvdata.sds. It writes a count only into the
+// exact clean of the Qrvdata.sds beside it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,7 +27,7 @@ std::string setterTranscript(const std::string& body) {
   return "========================================================================\n"
          "qrvsetcount\n"
          "                      Database Object Count Setter\n"
-         "Sets the header object count of Qrvdata.out to the objects it holds.\n"
+         "Checks Qrvdata.out against Qrvdata.sds and sets its header object count.\n"
          "========================================================================\n"
          "\n" +
          body + "\nPress any key to exit...";
@@ -37,8 +38,8 @@ constexpr char kDone[] =
     "        Back up your old database, copy Qrvdata.out to your ..\\saves\\Auto Save\\\n"
     "        directory, rename it to Qrvdata.sds, and start up your server.\n";
 
-std::string counted(int32_t header, int32_t found) {
-  return "Info:   Qrvdata.out read.\n"
+std::string inputRead(int32_t header, int32_t found) {
+  return "Info:   Qrvdata.sds read.\n"
          "Info:   Database object count: " +
          std::to_string(header) +
          "\n"
@@ -46,15 +47,25 @@ std::string counted(int32_t header, int32_t found) {
          std::to_string(found) + "\n";
 }
 
-std::string changed(int32_t from, int32_t to) {
-  return counted(from, to) + "Info:   Writing " + std::to_string(to) +
+std::string checked(int32_t total) {
+  return inputRead(total, total) +
+         "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n";
+}
+
+std::string certified(int32_t total, int32_t count, int32_t header) {
+  return checked(total) + "Info:   Qrvdata.out is its clean: " + std::to_string(count) +
+         " objects, header object count " + std::to_string(header) + ".\n";
+}
+
+std::string changed(int32_t total, int32_t from, int32_t to) {
+  return certified(total, to, from) + "Info:   Writing " + std::to_string(to) +
          " into the header (hex pairs 5,6,7,8)...\n"
          "Info:   Object count changed from " +
          std::to_string(from) + " to " + std::to_string(to) + ".\n" + kDone;
 }
 
-std::string alreadyRight(int32_t count) {
-  return counted(count, count) +
+std::string alreadyRight(int32_t total, int32_t count) {
+  return certified(total, count, count) +
          "Info:   The header already holds the right count. Nothing was changed.\n" + kDone;
 }
 
@@ -68,18 +79,13 @@ int32_t keptObjectsOf(const gen::DatabaseShape& s) {
   return objectsOf(s) - s.shortCharacters - s.shipsOfShort - s.shipsOfMissing;
 }
 
-std::vector<uint8_t> concat(std::vector<uint8_t> head, std::string_view tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
-struct stat statOf(const std::string& path) {
+struct timespec mtimeOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-  return info;
+  return info.st_mtim;
 }
 
-// Every byte but 4..7 equal, and the same length.
+// Every byte but the count's equal, and the same length.
 void expectOnlyCountBytesDiffer(const std::vector<uint8_t>& before,
                                 const std::vector<uint8_t>& after, const char* name) {
   ASSERT_EQ(after.size(), before.size()) << name;
@@ -91,7 +97,8 @@ void expectOnlyCountBytesDiffer(const std::vector<uint8_t>& before,
 }
 
 // The two-step flow: the cleaner's output, given its count by qrvsetcount,
-// passes a second clean's count check.
+// passes a second clean's count check; a second qrvsetcount finds it right
+// and leaves it alone.
 TEST(SetCount, CleanThenSetCountThenCleanAgain) {
   const gen::DatabaseShape example = gen::workedExampleShape();
   gen::DatabaseShape nothingLeaves = example;
@@ -105,11 +112,13 @@ TEST(SetCount, CleanThenSetCountThenCleanAgain) {
   const struct {
     const char* name;
     gen::DatabaseShape shape;
+    std::vector<std::string> args;
   } kCases[] = {
-      {"worked example", example},
-      {"small", gen::smallShape(3)},
-      {"only ships of missing owners leave", onlyShipsLeave},
-      {"nothing leaves", nothingLeaves},
+      {"worked example", example, {}},
+      {"small", gen::smallShape(3), {}},
+      {"only ships of missing owners leave", onlyShipsLeave, {}},
+      {"nothing leaves", nothingLeaves, {}},
+      {"arguments are ignored", gen::smallShape(6), {"--count", "7", "Qrvdata.sds"}},
   };
   for (const auto& c : kCases) {
     const int32_t total = objectsOf(c.shape);
@@ -120,10 +129,10 @@ TEST(SetCount, CleanThenSetCountThenCleanAgain) {
     const RunResult clean = runCleaner(first.path);
     ASSERT_EQ(clean.out, transcript(cleanedTo(total, kept))) << c.name;
     const std::vector<uint8_t> cleaned = readFile(first.file("Qrvdata.out"));
-    const ino_t inode = statOf(first.file("Qrvdata.out")).st_ino;
 
-    const RunResult set = runSetter(first.path);
-    EXPECT_EQ(set.out, setterTranscript(total == kept ? alreadyRight(kept) : changed(total, kept)))
+    const RunResult set = runSetter(first.path, {.args = c.args});
+    EXPECT_EQ(set.out, setterTranscript(total == kept ? alreadyRight(total, kept)
+                                                      : changed(total, total, kept)))
         << c.name;
     EXPECT_EQ(set.err, "") << c.name;
     EXPECT_EQ(set.status, 0) << c.name;
@@ -131,102 +140,96 @@ TEST(SetCount, CleanThenSetCountThenCleanAgain) {
     expectOnlyCountBytesDiffer(cleaned, fixed, c.name);
     EXPECT_EQ(readHeaderObjectCount(fixed.data(), static_cast<int32_t>(fixed.size())), kept)
         << c.name;
-    EXPECT_EQ(statOf(first.file("Qrvdata.out")).st_ino, inode) << c.name << ": re-created";
     EXPECT_EQ(readFile(first.file("Qrvdata.sds")), db) << c.name;
+    EXPECT_FALSE(fileExists(first.file("Qrvdata.out.tmp"))) << c.name;
+    EXPECT_FALSE(fileExists(first.file("7"))) << c.name;
+
+    const timespec before = mtimeOf(first.file("Qrvdata.out"));
+    const RunResult again = runSetter(first.path);
+    EXPECT_EQ(again.out, setterTranscript(alreadyRight(total, kept))) << c.name;
+    EXPECT_EQ(again.status, 0) << c.name;
+    EXPECT_EQ(readFile(first.file("Qrvdata.out")), fixed) << c.name;
+    const timespec after = mtimeOf(first.file("Qrvdata.out"));
+    EXPECT_EQ(after.tv_sec, before.tv_sec) << c.name;
+    EXPECT_EQ(after.tv_nsec, before.tv_nsec) << c.name;
 
     TempDir second;
     writeFile(second.file("Qrvdata.sds"), fixed);
-    const RunResult again = runCleaner(second.path);
-    EXPECT_EQ(again.out, transcript(cleanedTo(kept, kept))) << c.name;
-    EXPECT_EQ(again.status, 0) << c.name;
+    const RunResult cleanAgain = runCleaner(second.path);
+    EXPECT_EQ(cleanAgain.out, transcript(cleanedTo(kept, kept))) << c.name;
+    EXPECT_EQ(cleanAgain.status, 0) << c.name;
     EXPECT_EQ(readFile(second.file("Qrvdata.out")), fixed) << c.name;
   }
 }
 
-// Small fixtures whose count is wrong: exactly bytes 4..7 change, to the
-// count of "?AVt" prefixes, whatever the header held and whatever follows.
-TEST(SetCount, FixesTheCountInPlace) {
-  const std::vector<uint8_t> header = {1, 2, 3, 4, 0x00, 0x00, 0x00, 0x80};
-  const std::string threeShips = "?AVtShip@@..?AVtShip@@..?AVtShip@@";
-  const struct {
-    const char* name;
-    std::vector<uint8_t> before;
-    std::vector<uint8_t> after;
-    std::string body;
-    std::vector<std::string> args;
-  } kCases[] = {
-      {"negative header, three objects",
-       concat(header, threeShips),
-       concat({1, 2, 3, 4, 3, 0, 0, 0}, threeShips),
-       changed(-2147483647 - 1, 3),
-       {}},
-      {"count too high, a broken tag and a tag at the very end",
-       concat({0xFF, 0, 0xFF, 0, 0x2C, 0x03, 0, 0}, "?AVt?AV?AVtX?AVt"),
-       concat({0xFF, 0, 0xFF, 0, 3, 0, 0, 0}, "?AVt?AV?AVtX?AVt"),
-       changed(812, 3),
-       {}},
-      {"header only, count 5",
-       {9, 9, 9, 9, 5, 0, 0, 0},
-       {9, 9, 9, 9, 0, 0, 0, 0},
-       changed(5, 0),
-       {}},
-      {"arguments are ignored",
-       concat(header, threeShips),
-       concat({1, 2, 3, 4, 3, 0, 0, 0}, threeShips),
-       changed(-2147483647 - 1, 3),
-       {"--count", "7", "Qrvdata.sds"}},
-  };
-  const std::vector<uint8_t> database = concat({0, 0, 0, 0, 9, 0, 0, 0}, "?AVtShip@@");
-  for (const auto& c : kCases) {
-    TempDir dir;
-    writeFile(dir.file("Qrvdata.out"), c.before);
-    writeFile(dir.file("Qrvdata.sds"), database);
-    const ino_t inode = statOf(dir.file("Qrvdata.out")).st_ino;
-    const RunResult run = runSetter(dir.path, {.args = c.args});
-    EXPECT_EQ(run.out, setterTranscript(c.body)) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(run.status, 0) << c.name;
-    EXPECT_EQ(readFile(dir.file("Qrvdata.out")), c.after) << c.name;
-    EXPECT_EQ(statOf(dir.file("Qrvdata.out")).st_ino, inode) << c.name << ": re-created";
-    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), database) << c.name;
-    EXPECT_FALSE(fileExists(dir.file("7"))) << c.name;
-  }
+// A right count leaves the file alone: not even opened for writing, so a
+// read-only file in a folder its user cannot write succeeds.
+TEST(SetCount, RightCountInAReadOnlyFolderLeavesTheFileUntouched) {
+  TempDir dir;
+  const gen::DatabaseShape shape = gen::smallShape(8);
+  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(shape));
+  ASSERT_EQ(runCleaner(dir.path).status, 0);
+  ASSERT_EQ(runSetter(dir.path).status, 0);
+  const std::vector<uint8_t> right = readFile(dir.file("Qrvdata.out"));
+  ASSERT_EQ(chmod(dir.file("Qrvdata.out").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+  const RunResult run = runSetter(dir.path, {.args = {}, .asNobody = true});
+  EXPECT_EQ(run.out, setterTranscript(alreadyRight(objectsOf(shape), keptObjectsOf(shape))));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir.file("Qrvdata.out")), right);
 }
 
-// A right count leaves the file alone: not written, not even opened for
-// writing (a read-only file, run by a user who cannot write it, succeeds).
-TEST(SetCount, RightCountLeavesTheFileUntouched) {
-  const std::vector<uint8_t> right = concat({1, 2, 3, 4, 2, 0, 0, 0}, "?AVtShip@@?AVtNewsStory@@");
-  const struct {
-    const char* name;
-    bool readOnlyAsNobody;
-  } kCases[] = {{"writable", false}, {"read-only, run as another user", true}};
-  for (const auto& c : kCases) {
-    TempDir dir;
-    writeFile(dir.file("Qrvdata.out"), right);
-    const timespec old[2] = {{1000000000, 111111111}, {1000000000, 123456789}};
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.file("Qrvdata.out").c_str(), old, 0), 0);
-    if (c.readOnlyAsNobody) {
-      ASSERT_EQ(chmod(dir.file("Qrvdata.out").c_str(), 0444), 0);
-      ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
-    }
-    const RunResult run = runSetter(dir.path, {.args = {}, .asNobody = c.readOnlyAsNobody});
-    EXPECT_EQ(run.out, setterTranscript(alreadyRight(2))) << c.name;
-    EXPECT_EQ(run.status, 0) << c.name;
-    EXPECT_EQ(readFile(dir.file("Qrvdata.out")), right) << c.name;
-    const struct stat after = statOf(dir.file("Qrvdata.out"));
-    EXPECT_EQ(after.st_mtim.tv_sec, 1000000000) << c.name;
-    EXPECT_EQ(after.st_mtim.tv_nsec, 123456789) << c.name;
-  }
+// The first position, the count's bytes aside, at which two files differ.
+int32_t firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && (a[i] == b[i] || (i >= 4 && i < 8))) ++i;
+  return static_cast<int32_t>(i);
 }
 
-// Whatever Qrvdata.out stands for, Qrvdata.sds never changes, nothing
-// blocks, and a refusal says why with its code.
+// Whatever Qrvdata.out and Qrvdata.sds are, Qrvdata.sds never changes,
+// nothing blocks, nothing is left half written, and a refusal says why with
+// its code. A count is written only into the exact clean of Qrvdata.sds.
 TEST(SetCount, Refusals) {
-  gen::DatabaseShape shape = gen::smallShape(11);
-  shape.headerDelta = 1;  // a wrong count: writing it would change the file
-  const std::vector<uint8_t> stale = gen::generateDatabase(shape);
+  const gen::DatabaseShape shape = gen::smallShape(11);
+  const std::vector<uint8_t> db = gen::generateDatabase(shape);
+  const int32_t total = objectsOf(shape);
+  const int32_t kept = keptObjectsOf(shape);
+  // The clean, as qrvclean leaves it.
+  std::vector<uint8_t> clean;
+  {
+    TempDir d;
+    writeFile(d.file("Qrvdata.sds"), db);
+    EXPECT_EQ(runCleaner(d.path).status, 0);
+    clean = readFile(d.file("Qrvdata.out"));
+  }
+  // Last month's clean: another database of the same kind.
+  std::vector<uint8_t> stale;
+  {
+    TempDir d;
+    writeFile(d.file("Qrvdata.sds"), gen::generateDatabase(gen::smallShape(12)));
+    EXPECT_EQ(runCleaner(d.path).status, 0);
+    stale = readFile(d.file("Qrvdata.out"));
+  }
+  std::vector<uint8_t> changedByte = clean;
+  changedByte[clean.size() / 2] ^= 1;
+  std::vector<uint8_t> longer = clean;
+  longer.push_back(0);
+  const std::vector<uint8_t> cut(clean.begin(), clean.begin() + clean.size() / 2);
+  const std::string text = "Qrvdata.out\r\nThis is no database.\r\n";
+  const std::vector<uint8_t> textFile(text.begin(), text.end());
+  gen::DatabaseShape badCount = shape;
+  badCount.headerDelta = 1;
+  gen::DatabaseShape unaccounted = shape;
+  unaccounted.furtherObjects = 4;
+  // "?AV" in bytes 1 to 3: 127 objects, 116 of them kept, so that a count
+  // of 116 (0x74, "t") makes a tag with them and becomes 117, and 117 is 116.
+  gen::DatabaseShape defaults;
+  defaults.auctionItems = 3;
+  std::vector<uint8_t> questionHeader = gen::generateDatabase(defaults);
+  std::copy_n("?AV", 3, questionHeader.begin() + 1);
+
   const std::string error1 = "Fatal:  Error (-1) encountered. Shutting down.\n";
+  const std::string notTheClean = "Fatal:  Error (-2) encountered. Shutting down.\n";
   const std::string notAFile =
       "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
       "        Nothing was changed.\n" +
@@ -238,17 +241,31 @@ TEST(SetCount, Refusals) {
       "Fatal:  Error (-5) encountered. Shutting down.\n";
   const std::string missing =
       "Fatal:  Qrvdata.out is missing. Run qrvclean in this folder first.\n" + error1;
-  const std::string tooShort =
-      "Info:   Qrvdata.out read.\n"
-      "Fatal:  Qrvdata.out is {n} bytes long, too short to hold the 8-byte header.\n"
-      "        Nothing was changed.\n"
-      "Fatal:  Error (-2) encountered. Shutting down.\n";
-  const auto shortBy = [&](const char* n) {
-    std::string s = tooShort;
-    return s.replace(s.find("{n}"), 3, n);
+  const auto differsAt = [&](const std::vector<uint8_t>& out) {
+    return checked(total) + "Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte " +
+           std::to_string(firstDifference(out, clean)) +
+           " (counted\n"
+           "        from 0): it is not that database's clean. Nothing was changed; run qrvclean\n"
+           "        again.\n" +
+           notTheClean;
+  };
+  const auto shorter = [&](size_t n) {
+    return checked(total) + "Fatal:  Qrvdata.out is " + std::to_string(n) +
+           " bytes long, shorter than the clean of Qrvdata.sds\n"
+           "        (" +
+           std::to_string(clean.size()) +
+           " bytes): it was cut short or is not that database's clean.\n"
+           "        Nothing was changed; run qrvclean again.\n" +
+           notTheClean;
   };
   const auto put = [](const std::vector<uint8_t>& bytes) {
     return [bytes](const TempDir& d) { writeFile(d.file("Qrvdata.out"), bytes); };
+  };
+  const auto putInput = [](const std::vector<uint8_t>& input, const std::vector<uint8_t>& out) {
+    return [input, out](const TempDir& d) {
+      writeFile(d.file("Qrvdata.sds"), input);
+      writeFile(d.file("Qrvdata.out"), out);
+    };
   };
   const auto symlinkTo = [](const char* target) {
     return [target](const TempDir& d) {
@@ -268,13 +285,12 @@ TEST(SetCount, Refusals) {
       {"a link to nothing", symlinkTo("nowhere"), missing, 255, {}},
       {"unreadable",
        [&](const TempDir& d) {
-         put(stale)(d);
+         put(clean)(d);
          ASSERT_EQ(chmod(d.file("Qrvdata.out").c_str(), 0222), 0);
          ASSERT_EQ(chmod(d.path.c_str(), 0777), 0);
        },
-       "Fatal:  Couldn't read Qrvdata.out!\n" + error1, 255, asNobody},
-      {"empty", put({}), shortBy("0"), 254, {}},
-      {"7 bytes", put({1, 2, 3, 4, 5, 6, 7}), shortBy("7"), 254, {}},
+       checked(total) + "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n" + error1, 255,
+       asNobody},
       {"a folder",
        [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("Qrvdata.out").c_str(), 0755), 0); },
        notAFile,
@@ -302,24 +318,88 @@ TEST(SetCount, Refusals) {
        isTheInput,
        251,
        {}},
-      {"read-only, run as another user",
+      {"cut short", put(cut), shorter(cut.size()), 254, {}},
+      {"empty", put({}), shorter(0), 254, {}},
+      {"one byte longer",
+       put(longer),
+       checked(total) + "Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds (" +
+           std::to_string(clean.size()) +
+           " bytes): it is\n"
+           "        not that database's clean. Nothing was changed; run qrvclean again.\n" +
+           notTheClean,
+       254,
+       {}},
+      {"one byte changed", put(changedByte), differsAt(changedByte), 254, {}},
+      {"last month's clean", put(stale), differsAt(stale), 254, {}},
+      {"a text file", put(textFile), differsAt(textFile), 254, {}},
+      {"Qrvdata.sds missing",
        [&](const TempDir& d) {
-         put(stale)(d);
-         ASSERT_EQ(chmod(d.file("Qrvdata.out").c_str(), 0444), 0);
-         ASSERT_EQ(chmod(d.path.c_str(), 0777), 0);
+         put(clean)(d);
+         ASSERT_EQ(unlink(d.file("Qrvdata.sds").c_str()), 0);
        },
-       counted(objectsOf(shape) + 1, objectsOf(shape)) + "Info:   Writing " +
-           std::to_string(objectsOf(shape)) +
+       "Fatal:  Couldn't read Qrvdata.sds! Qrvdata.out can only be checked against it.\n"
+       "        Nothing was changed.\n"
+       "Fatal:  Error (-3) encountered. Shutting down.\n",
+       253,
+       {}},
+      {"Qrvdata.sds fails its count check, an old clean beside it",
+       putInput(gen::generateDatabase(badCount), clean),
+       inputRead(total + 1, total) + "Fatal:  Qrvdata.sds holds " + std::to_string(total) +
+           " objects but its header says " + std::to_string(total + 1) +
+           ", so qrvclean\n"
+           "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n"
+           "Fatal:  Error (-4) encountered. Shutting down.\n",
+       252,
+       {}},
+      {"Qrvdata.sds has objects unaccounted for",
+       putInput(gen::generateDatabase(unaccounted), clean),
+       inputRead(total + 1, total + 1) +
+           "Fatal:  1 objects of Qrvdata.sds are unaccounted for, so qrvclean cannot\n"
+           "        clean it and Qrvdata.out is not its clean. Nothing was changed.\n"
+           "Fatal:  Error (-4) encountered. Shutting down.\n",
+       252,
+       {}},
+      {"no count agrees with itself",
+       [&](const TempDir& d) {
+         writeFile(d.file("Qrvdata.sds"), questionHeader);
+         ASSERT_EQ(runCleaner(d.path).status, 0);
+       },
+       checked(127) +
+           "Fatal:  No object count can be right in this header: hex pairs 2,3,4 are \"?AV\", so\n"
+           "        whatever count is written there would change the number of objects.\n"
+           "        Nothing was changed.\n"
+           "Fatal:  Error (-7) encountered. Shutting down.\n",
+       249,
+       {}},
+      {"a folder it may not write",
+       [&](const TempDir& d) {
+         put(clean)(d);
+         ASSERT_EQ(chmod(d.path.c_str(), 0555), 0);
+       },
+       certified(total, kept, total) + "Info:   Writing " + std::to_string(kept) +
            " into the header (hex pairs 5,6,7,8)...\n"
-           "Fatal:  Couldn't open Qrvdata.out for writing! Nothing was changed.\n"
+           "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
+           "        count; make room on the disk and run qrvsetcount again.\n"
            "Fatal:  Error (-6) encountered. Shutting down.\n",
        250, asNobody},
+      // Killed by the signal where it is not ignored.
+      {"a file-size limit below the output",
+       put(clean),
+       certified(total, kept, total) + "Info:   Writing " + std::to_string(kept) +
+           " into the header (hex pairs 5,6,7,8)...\n"
+           "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
+           "        count; make room on the disk and run qrvsetcount again.\n"
+           "Fatal:  Error (-6) encountered. Shutting down.\n",
+       250,
+       {.args = {}, .fileSizeLimit = 5}},
   };
   for (const auto& c : kCases) {
     TempDir dir;
-    writeFile(dir.file("Qrvdata.sds"), stale);
+    writeFile(dir.file("Qrvdata.sds"), db);
     c.prepare(dir);
     struct stat info {};
+    const bool inputThere = stat(dir.file("Qrvdata.sds").c_str(), &info) == 0;
+    const std::vector<uint8_t> input = inputThere ? readFile(dir.file("Qrvdata.sds")) : db;
     const bool regular = stat(dir.file("Qrvdata.out").c_str(), &info) == 0 && S_ISREG(info.st_mode);
     const std::vector<uint8_t> before =
         regular ? readFile(dir.file("Qrvdata.out")) : std::vector<uint8_t>{};
@@ -327,10 +407,13 @@ TEST(SetCount, Refusals) {
     EXPECT_EQ(run.out, setterTranscript(c.body)) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
     EXPECT_EQ(run.status, c.status) << c.name;
-    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), stale) << c.name;
+    if (inputThere) {
+      EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), input) << c.name;
+    }
     if (regular) {
       EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << c.name;
     }
+    EXPECT_FALSE(fileExists(dir.file("Qrvdata.out.tmp"))) << c.name;
   }
 }
 

@@ -22,11 +22,11 @@ inline RecordTable makeTable(int32_t count, const std::vector<int32_t>& offsets 
   t.offsets.reset(new int32_t[n]());
   t.lengths.reset(new int32_t[n]());
   t.keys.reset(new OwnerKey[n]());
-  t.flags.reset(new uint8_t[n]());
+  t.removed.reset(new uint8_t[n]());
   std::copy(offsets.begin(), offsets.end(), t.offsets.get());
   std::copy(lengths.begin(), lengths.end(), t.lengths.get());
   std::copy(keys.begin(), keys.end(), t.keys.get());
-  std::copy(flags.begin(), flags.end(), t.flags.get());
+  std::copy(flags.begin(), flags.end(), t.removed.get());
   return t;
 }
 

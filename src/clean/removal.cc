@@ -7,14 +7,14 @@ namespace qrv {
 void flagShortCharacters(RecordTable& characters) {
   for (int32_t i = 0; i < characters.count; ++i) {
     const int32_t length = characters.lengths[i];
-    characters.flags[i] = length >= 0 && length < kShortCharacterLength ? 1 : 0;
+    characters.removed[i] = length >= 0 && length < kShortCharacterLength ? 1 : 0;
   }
 }
 
 void flagUnownedShips(const RecordTable& characters, RecordTable& ships, OwnerKey* keptKeys) {
   int32_t kept = 0;
   for (int32_t i = 0; i < characters.count; ++i) {
-    if (characters.flags[i] == 0 && ownerKeyInsideImage(characters.keys[i])) {
+    if (characters.removed[i] == 0 && ownerKeyInsideImage(characters.keys[i])) {
       keptKeys[kept++] = characters.keys[i];
     }
   }
@@ -27,7 +27,7 @@ void flagUnownedShips(const RecordTable& characters, RecordTable& ships, OwnerKe
   for (int32_t j = 0; j < ships.count; ++j) {
     const bool owned = ownerKeyInsideImage(ships.keys[j]) &&
                        std::binary_search(keptKeys, keptKeys + kept, ships.keys[j], byText);
-    ships.flags[j] = ships.lengths[j] >= 0 && !owned ? 1 : 0;
+    ships.removed[j] = ships.lengths[j] >= 0 && !owned ? 1 : 0;
   }
 }
 

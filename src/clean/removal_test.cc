@@ -27,7 +27,7 @@ TEST(FlagShortCharacters, ShorterThan219Goes) {
   RecordTable characters = test::makeTable(7, {}, {218, 219, 0, 5000, 24, kDamagedLength, -77}, {},
                                            {9, 9, 9, 9, 9, 9, 9});
   flagShortCharacters(characters);
-  EXPECT_EQ(test::column(characters.flags, 7), (std::vector<uint8_t>{1, 0, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(test::column(characters.removed, 7), (std::vector<uint8_t>{1, 0, 1, 0, 1, 0, 0}));
 }
 
 // Pairwise reference: a ship is kept when some kept character has its key.
@@ -81,8 +81,8 @@ TEST(FlagUnownedShips, Cases) {
     ships.count = count;
     std::vector<OwnerKey> scratch(c.characterKeys.size());
     flagUnownedShips(characters, ships, scratch.data());
-    EXPECT_EQ(test::column(ships.flags, count + 1).back(), 7) << c.name << ": past the count";
-    EXPECT_EQ(test::column(ships.flags, count), c.expected) << c.name;
+    EXPECT_EQ(test::column(ships.removed, count + 1).back(), 7) << c.name << ": past the count";
+    EXPECT_EQ(test::column(ships.removed, count), c.expected) << c.name;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(FlagUnownedShips, SameOutcomeAsComparingEveryPair) {
   const RecordTable characters = test::makeTable(300, {}, {}, characterKeys, characterFlags);
   RecordTable ships = test::makeTable(500, {}, shipLengths, shipKeys);
   flagUnownedShips(characters, ships, scratch.data());
-  EXPECT_EQ(test::column(ships.flags, 500), pairwise(characterFlags, characterKeys, shipKeys));
+  EXPECT_EQ(test::column(ships.removed, 500), pairwise(characterFlags, characterKeys, shipKeys));
 }
 
 // Keys whose texts all hash alike under an unkeyed FNV-1a: a hash table of
@@ -147,7 +147,7 @@ TEST(FlagUnownedShips, KeysCraftedAgainstAHashTable) {
       test::makeTable(count, {}, std::vector<int32_t>(shipKeys.size(), 100), shipKeys);
   std::vector<OwnerKey> scratch(characterKeys.size());
   flagUnownedShips(characters, ships, scratch.data());
-  EXPECT_EQ(test::column(ships.flags, count), expected);
+  EXPECT_EQ(test::column(ships.removed, count), expected);
 }
 
 }  // namespace

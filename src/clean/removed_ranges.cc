@@ -8,7 +8,7 @@ namespace {
 void addRanges(int32_t imageLength, const RecordTable& table, ByteRange* ranges,
                int32_t& rangeCount) {
   for (int32_t i = 0; i < table.count; ++i) {
-    if (table.flags[i] != 1) continue;
+    if (table.removed[i] != 1) continue;
     const int64_t start = std::max<int64_t>(table.offsets[i], 0);
     const int64_t end =
         std::min<int64_t>(int64_t{table.offsets[i]} + table.lengths[i], imageLength);

@@ -1,6 +1,6 @@
 // qrvclean: removes short character records and the ships no kept character
 // owns from "Qrvdata.sds" in the current directory, writing "Qrvdata.out".
 // Arguments are ignored.
-#include "run/stages.h"
+#include "run/cleaner.h"
 
-int main() { return qrv::runCleaner(); }
+int main() { return static_cast<int>(qrv::runCleaner()); }

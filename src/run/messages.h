@@ -1,4 +1,5 @@
-// Every console text of a run, in the order an operator sees them. Lines
+// Every console text of a qrvclean run that is its own (the shared ones are
+// in io/messages.h), in the order an operator sees them. Lines
 // start with "Info:   " or "Fatal:  "; continuation lines with eight spaces.
 // A "{name}" stands for a number the run writes there in plain decimal
 // (console.h). The texts are the program's interface: they change byte for
@@ -23,15 +24,12 @@ inline constexpr char kBanner[] =
 inline constexpr char kLoaded[] =
     "Info:   Database opened.\n"
     "Info:   Reading database into the buffer...\n";
-inline constexpr char kHeaderCount[] = "Info:   Database object count: {count}\n";
 inline constexpr char kCannotOpen[] = "Fatal:  Couldn't open file!\n";
 inline constexpr char kNoMemoryForInput[] = "Fatal:  Not enough memory to hold the database.\n";
-inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
 
 // Census stage.
 inline constexpr char kCounting[] =
     "Info:   Now counting objects manually, to be sure value is correct...\n";
-inline constexpr char kFileCount[] = "Info:   File object count: {count}\n";
 inline constexpr char kCountMismatch[] =
     "Fatal:  The number of objects found was {found}, but\n"
     "        according to the database, there should be {header} objects.\n"
@@ -68,7 +66,8 @@ inline constexpr char kOutputNotAFile[] =
 inline constexpr char kOutputUnknown[] =
     "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be safe to write.\n"
     "        Nothing was written.\n";
-inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
+inline constexpr char kCannotRemoveOldOutput[] =
+    "Fatal:  Couldn't remove the old Qrvdata.out, so no new one was written.\n";
 inline constexpr char kGettingNewCount[] = "Info:   Getting new object count...\n";
 inline constexpr char kNewCount[] = "Info:   New object count is: {count}\n";
 inline constexpr char kDone[] =
@@ -79,8 +78,5 @@ inline constexpr char kDone[] =
     "        The filtered database is named Qrvdata.out and must be copied to your\n"
     "        ..\\saves\\Auto Save\\ directory as well.  Backup your old database and\n"
     "        rename the new database to Qrvdata.sds, and start up your server.\n";
-
-// The end of every run: no line end, the key is read right after it.
-inline constexpr char kPressAnyKey[] = "\nPress any key to exit...";
 
 }  // namespace qrv::msg

@@ -1,19 +1,47 @@
 #include "scan/header.h"
 
+#include <algorithm>
+
+#include "scan/type_tag.h"
+
 namespace qrv {
+namespace {
+
+// Tags that start at or before the count's last byte lie in this many bytes.
+constexpr int32_t kCountNeighbourhood =
+    kHeaderCountOffset + kHeaderCountWidth - 1 + static_cast<int32_t>(kTagPrefix.size());
+
+}  // namespace
 
 int32_t readHeaderObjectCount(const uint8_t* bytes, int32_t length) {
-  uint32_t count = 0;
-  for (int32_t i = 7; i >= 4; --i) {
-    const uint32_t b = i < length ? bytes[i] : 0;
-    count = count << 8 | b;
+  uint8_t count[kHeaderCountWidth] = {};
+  for (int32_t k = 0; k < kHeaderCountWidth; ++k) {
+    const int32_t i = kHeaderCountOffset + k;
+    if (i < length) count[k] = bytes[i];
   }
-  return static_cast<int32_t>(count);
+  return static_cast<int32_t>(readLittleEndian32(count));
 }
 
 void writeHeaderObjectCount(uint8_t* header, int32_t count) {
-  const auto bits = static_cast<uint32_t>(count);
-  for (int32_t i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  writeLittleEndian32(header + kHeaderCountOffset, static_cast<uint32_t>(count));
+}
+
+bool settleHeaderObjectCount(uint8_t* bytes, int32_t length, int32_t total) {
+  // Only the tags near the count can change with it; the rest are counted
+  // once. Each of them adds at most one, so a count that agrees with itself
+  // lies within that many of the rest.
+  const int32_t near = std::min(length, kCountNeighbourhood);
+  const int32_t rest = total - countObjects(bytes, near);
+  uint8_t saved[kHeaderCountWidth];
+  std::copy_n(bytes + kHeaderCountOffset, kHeaderCountWidth, saved);
+  for (int64_t extra = 0; extra <= kHeaderCountWidth + 3; ++extra) {
+    const int64_t candidate = int64_t{rest} + extra;
+    if (candidate > INT32_MAX) break;
+    writeHeaderObjectCount(bytes, static_cast<int32_t>(candidate));
+    if (int64_t{rest} + countObjects(bytes, near) == candidate) return true;
+  }
+  std::copy_n(saved, kHeaderCountWidth, bytes + kHeaderCountOffset);
+  return false;
 }
 
 }  // namespace qrv

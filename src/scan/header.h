@@ -1,17 +1,51 @@
-// The database header: 8 bytes, of which bytes 4 to 7 are the object count.
+// The database header: the file's first 8 bytes, of which bytes 4 to 7
+// (counted from 0) hold the object count as a little-endian 32-bit value.
+// An operator's hex editor counts from 1, so these are the "hex pairs
+// 5,6,7,8, pairs read in reverse" of the console texts. Record length fields
+// use the same little-endian 32-bit form.
+//
+// The functions here only look at bytes [0, length-1] of an image.
 #pragma once
 
 #include <cstdint>
 
 namespace qrv {
 
-// The header object count: bytes 4 to 7, little-endian, as a signed 32-bit
-// value. Header bytes beyond the end of a short image count as 0.
+inline constexpr int32_t kHeaderLength = 8;
+inline constexpr int32_t kHeaderCountOffset = 4;
+inline constexpr int32_t kHeaderCountWidth = 4;
+
+// The four bytes at p as an unsigned little-endian value.
+inline uint32_t readLittleEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+inline void writeLittleEndian32(uint8_t* p, uint32_t value) {
+  for (int32_t k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(value >> (8 * k));
+}
+
+// True when image position i is one of the count's bytes.
+inline bool isHeaderCountByte(int64_t i) {
+  return i >= kHeaderCountOffset && i < kHeaderCountOffset + kHeaderCountWidth;
+}
+
+// The header object count as a signed 32-bit value. Header bytes beyond the
+// end of a short image count as 0.
 int32_t readHeaderObjectCount(const uint8_t* bytes, int32_t length);
 
-// Writes `count` into bytes 4 to 7, little-endian, so that
-// readHeaderObjectCount gives it back; no other byte changes.
-// REQUIRES: `header` holds at least 8 bytes.
+// Writes `count` into the count's bytes, so that readHeaderObjectCount gives
+// it back; no other byte changes.
+// REQUIRES: `header` holds at least kHeaderLength bytes.
 void writeHeaderObjectCount(uint8_t* header, int32_t count);
+
+// The count an image holds once that count is written into its own header:
+// the count's bytes can complete a tag prefix with the bytes around them
+// ("?AV" in bytes 1 to 3 and "t" in byte 4), so the count written can change
+// the count found. Writes the count into the header and returns true when
+// some count agrees with itself, choosing the smallest such count; returns
+// false, the image unchanged, when none does. `total` is the image's object
+// count as it stands.
+// REQUIRES: length >= kHeaderLength.
+bool settleHeaderObjectCount(uint8_t* bytes, int32_t length, int32_t total);
 
 }  // namespace qrv

@@ -1,5 +1,5 @@
-// The layout of a database as the cleaner reads it. An 8-byte header (the
-// object count in bytes 4 to 7), then records. A record starts 13 bytes
+// The layout of a database as the cleaner reads it. The header (header.h),
+// then records. A record starts 13 bytes
 // before its type tag; its first four bytes are a little-endian length
 // field, and the record is the field's value plus 8 bytes long. Six bytes at
 // a fixed place in the record are its owner key: +38 in a character, +42 in a
@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scan/header.h"
 #include "scan/type_tag.h"
 
 namespace qrv {
 
-inline constexpr int32_t kHeaderLength = 8;
 inline constexpr int32_t kTagOffsetInRecord = 13;
 inline constexpr int32_t kLengthFieldExtra = 8;
 inline constexpr int32_t kOwnerKeyBytes = 6;

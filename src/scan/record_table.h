@@ -16,7 +16,7 @@ struct RecordTable {
   std::unique_ptr<int32_t[]> offsets;  // tag position - 13; may be negative in a damaged file
   std::unique_ptr<int32_t[]> lengths;  // length field + 8, or kDamagedLength
   std::unique_ptr<OwnerKey[]> keys;
-  std::unique_ptr<uint8_t[]> flags;  // 1 removed, 0 kept
+  std::unique_ptr<uint8_t[]> removed;  // 1 when the record leaves the image, 0 when it stays
 };
 
 }  // namespace qrv

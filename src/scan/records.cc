@@ -38,8 +38,7 @@ void readRecordLengths(const uint8_t* bytes, int32_t imageLength, const RecordLa
       table.lengths[i] = kDamagedLength;
       continue;
     }
-    const uint32_t field = uint32_t{bytes[r]} | uint32_t{bytes[r + 1]} << 8 |
-                           uint32_t{bytes[r + 2]} << 16 | uint32_t{bytes[r + 3]} << 24;
+    const uint32_t field = readLittleEndian32(bytes + r);
     const auto length = static_cast<int32_t>(field + static_cast<uint32_t>(kLengthFieldExtra));
     const bool whole = length >= tagEnd && spanInside(r, length, imageLength);
     table.lengths[i] = whole ? length : kDamagedLength;

@@ -1,5 +1,7 @@
 #include "scan/type_tag.h"
 
+#include <algorithm>
+
 namespace qrv {
 
 int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag) {
@@ -28,6 +30,32 @@ void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view*
 
 int32_t countObjects(const uint8_t* bytes, int32_t length) {
   return countTypeTag(bytes, length, kTagPrefix);
+}
+
+int32_t countObjectsInWindow(const uint8_t* window, int32_t n, TagPrefixCarry& carry) {
+  constexpr auto kCarried = static_cast<int32_t>(sizeof carry.bytes);
+  static_assert(static_cast<size_t>(kCarried) == kTagPrefix.size() - 1);
+  // The carry and the window's first bytes: every prefix begun in the carry
+  // ends here or not at all yet.
+  uint8_t seam[2 * kCarried];
+  std::copy_n(carry.bytes, carry.length, seam);
+  const int32_t head = std::min(n, kCarried);
+  std::copy_n(window, head, seam + carry.length);
+  const int32_t seamLength = carry.length + head;
+  int32_t count = countObjects(window, n);
+  for (int32_t p = 0; p < carry.length && p + kCarried < seamLength; ++p) {
+    if (windowHoldsTag(seam + p, kTagPrefix)) ++count;
+  }
+  // A prefix not yet whole lies in the last bytes seen.
+  if (n >= kCarried) {
+    std::copy_n(window + n - kCarried, kCarried, carry.bytes);
+    carry.length = kCarried;
+  } else {
+    const int32_t keep = std::min(seamLength, kCarried);
+    std::copy_n(seam + seamLength - keep, keep, carry.bytes);
+    carry.length = keep;
+  }
+  return count;
 }
 
 }  // namespace qrv

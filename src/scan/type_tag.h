@@ -71,4 +71,16 @@ void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view*
 // The number of objects in an image: the occurrences of the tag prefix.
 int32_t countObjects(const uint8_t* bytes, int32_t length);
 
+// What countObjectsInWindow keeps between windows: the last bytes seen, in
+// which a tag prefix split by a window edge begins.
+struct TagPrefixCarry {
+  uint8_t bytes[3] = {};
+  int32_t length = 0;
+};
+
+// For an image that arrives a window at a time: the tag prefixes that end in
+// this window, those begun in an earlier one included, so that the sum over
+// all windows is countObjects of the whole. Start with an empty carry.
+int32_t countObjectsInWindow(const uint8_t* window, int32_t n, TagPrefixCarry& carry);
+
 }  // namespace qrv

@@ -1,99 +1,152 @@
 #include "setcount/set_count.h"
 
-#include <cstring>
-
-#include "run/console.h"
-#include "run/input_file.h"
-#include "run/messages.h"
-#include "run/output_file.h"
-#include "run/wait_for_key.h"
+#include "clean/clean.h"
+#include "io/clean_memory.h"
+#include "io/frame.h"
+#include "io/sealed_file.h"
+#include "io/whole_file.h"
+#include "scan/census.h"
 #include "scan/header.h"
 #include "scan/type_tag.h"
-#include "setcount/header_file.h"
-#include "setcount/setcount_messages.h"
 
 namespace qrv {
 namespace {
 
-SetCountCode fail(SetCountCode code, const char* cause, const char* errorLine) {
-  say(cause);
-  say(errorLine);
-  return code;
-}
+using Code = SetCountCode;
 
-// Judged by name before anything is opened, so that neither a pipe nor a
-// device can block, and the database itself is never written.
-SetCountCode checkTarget() {
+// The refusals an operator can act on, judged by name before anything is
+// opened.
+Code refuseOutputTarget() {
   switch (checkOutputTarget()) {
     case OutputTarget::kOwnFile:
-      return SetCountCode::kDone;
+      return Code::kDone;
     case OutputTarget::kMissing:
-      return fail(SetCountCode::kCannotLoad, setmsg::kMissing, msg::kError1);
+      return fail(Code::kOutputNotLoaded, setmsg::kMissing);
     case OutputTarget::kNotAFile:
-      return fail(SetCountCode::kCannotLoad, setmsg::kNotAFile, msg::kError1);
+      return fail(Code::kOutputNotLoaded, setmsg::kNotAFile);
     case OutputTarget::kUnknown:
-      return fail(SetCountCode::kCannotLoad, setmsg::kUnknown, msg::kError1);
+      return fail(Code::kOutputNotLoaded, setmsg::kUnknown);
     case OutputTarget::kIsTheInput:
-      return fail(SetCountCode::kIsTheInput, setmsg::kIsTheInput, setmsg::kError5);
+      return fail(Code::kOutputIsTheInput, setmsg::kIsTheInput);
   }
-  return SetCountCode::kDone;
+  return Code::kDone;
 }
 
-SetCountCode setCount() {
-  const SetCountCode checked = checkTarget();
-  if (checked != SetCountCode::kDone) return checked;
-  DatabaseImage image;
-  switch (loadDatabaseFile(kOutputFileName, image)) {
+// Loads Qrvdata.sds and checks it as the cleaner's census stage does.
+Code loadCleanableInput(DatabaseImage& input, FileIdentity& identity, ObjectCensus& census) {
+  switch (loadDatabaseFile(kInputFileName, input, identity)) {
     case LoadResult::kLoaded:
       break;
     case LoadResult::kOutOfMemory:
-      return fail(SetCountCode::kCannotLoad, setmsg::kNoMemory, msg::kError1);
+      return fail(Code::kInputNotLoaded, setmsg::kNoMemoryForInput);
     case LoadResult::kCannotRead:
-      return fail(SetCountCode::kCannotLoad, setmsg::kCannotRead, msg::kError1);
+      return fail(Code::kInputNotLoaded, setmsg::kCannotReadInput);
   }
-  say(setmsg::kLoaded);
-  if (image.length < 8) {
-    say(setmsg::kTooShort, {{"length", image.length}});
-    say(setmsg::kError2);
-    return SetCountCode::kNoHeader;
+  say(setmsg::kInputLoaded);
+  const int32_t headerCount = readHeaderObjectCount(input.bytes.get(), input.length);
+  say(msg::kHeaderCount, {{"count", headerCount}});
+  const int32_t total = countObjects(input.bytes.get(), input.length);
+  say(msg::kFileCount, {{"count", total}});
+  if (total != headerCount) {
+    return fail(Code::kInputNotCleanable, setmsg::kInputCountMismatch,
+                {{"found", total}, {"header", headerCount}});
   }
-  const int32_t headerCount = readHeaderObjectCount(image.bytes.get(), image.length);
-  say(setmsg::kHeaderCount, {{"count", headerCount}});
-  const int32_t found = countObjects(image.bytes.get(), image.length);
-  say(setmsg::kFileCount, {{"count", found}});
-  if (found == headerCount) {
-    say(setmsg::kAlreadyRight);
-    say(setmsg::kDone);
-    return SetCountCode::kDone;
+  census = takeCensus(input.bytes.get(), input.length, total);
+  if (census.unaccounted != 0) {
+    return fail(Code::kInputNotCleanable, setmsg::kInputUnaccounted,
+                {{"unaccounted", census.unaccounted}});
   }
+  return Code::kDone;
+}
 
-  say(setmsg::kWriting, {{"count", found}});
-  uint8_t header[8];
-  std::memcpy(header, image.bytes.get(), sizeof header);
-  writeHeaderObjectCount(header, found);
-  switch (writeHeaderCountInPlace(kOutputFileName, header)) {
-    case HeaderWrite::kWritten:
-      break;
-    case HeaderWrite::kCannotOpen:
-      return fail(SetCountCode::kNotWritten, setmsg::kCannotOpenForUpdate, msg::kError6);
-    case HeaderWrite::kCannotWrite:
-      return fail(SetCountCode::kNotWritten, setmsg::kCannotWrite, msg::kError6);
-    case HeaderWrite::kNotReadBack:
-      return fail(SetCountCode::kNotWritten, setmsg::kNotReadBack, msg::kError6);
+// Compares Qrvdata.out, through the handle it is read by, with the clean,
+// its count bytes aside, and gives its header's count.
+Code certifyOutput(const FileIdentity& input, const uint8_t* clean, int32_t length, uint8_t* window,
+                   int32_t windowLength, int32_t& outputCount) {
+  FileKind failure = FileKind::kMissing;
+  const FileHandle file = openForReading(kOutputFileName, failure);
+  if (!isOpen(file)) {
+    return fail(Code::kOutputNotLoaded,
+                failure == FileKind::kMissing ? setmsg::kMissing : setmsg::kCannotReadOutput);
   }
-  say(setmsg::kChanged, {{"old", headerCount}, {"new", found}});
-  say(setmsg::kDone);
-  return SetCountCode::kDone;
+  const FileIdentity output = describeOpenFile(file);
+  Comparison same{Comparison::kCannotRead};
+  uint8_t header[kHeaderLength] = {};
+  if (output.kind == FileKind::kRegular && !sameFile(output, input)) {
+    same = compareFileWith(file, clean, length, window, windowLength, true);
+    if (same.kind == Comparison::kSame &&
+        (!rewindFile(file) || readFromFile(file, header, kHeaderLength) != kHeaderLength)) {
+      same.kind = Comparison::kCannotRead;
+    }
+  }
+  closeFile(file);
+  if (output.kind != FileKind::kRegular) return fail(Code::kOutputNotLoaded, setmsg::kNotAFile);
+  if (sameFile(output, input)) return fail(Code::kOutputIsTheInput, setmsg::kIsTheInput);
+  const auto at = static_cast<int32_t>(same.at);
+  switch (same.kind) {
+    case Comparison::kSame:
+      break;
+    case Comparison::kCannotRead:
+      return fail(Code::kOutputNotLoaded, setmsg::kCannotReadOutput);
+    case Comparison::kShorter:
+      return fail(Code::kOutputNotTheClean, setmsg::kOutputShorter,
+                  {{"length", at}, {"expected", length}});
+    case Comparison::kLonger:
+      return fail(Code::kOutputNotTheClean, setmsg::kOutputLonger, {{"expected", length}});
+    case Comparison::kDiffers:
+      return fail(Code::kOutputNotTheClean, setmsg::kOutputDiffers, {{"offset", at}});
+  }
+  outputCount = readHeaderObjectCount(header, kHeaderLength);
+  return Code::kDone;
 }
 
 }  // namespace
 
-SetCountCode runCountSetter() {
-  say(setmsg::kBanner);
-  const SetCountCode code = setCount();
-  say(msg::kPressAnyKey);
-  waitForKey();
-  return code;
+SetCountCode setCount() {
+  const Code refused = refuseOutputTarget();
+  if (refused != Code::kDone) return refused;
+  DatabaseImage input;
+  FileIdentity inputIdentity;
+  ObjectCensus census;
+  const Code loaded = loadCleanableInput(input, inputIdentity, census);
+  if (loaded != Code::kDone) return loaded;
+
+  say(setmsg::kCleaningAgain);
+  CleanMemory memory;
+  ByteBuffer window = allocateBytes(kReadBackWindowLength);
+  if (allocateCleanMemory(census, input.length, memory) != CleanMemoryShortfall::kNone || !window) {
+    return fail(Code::kNotWritten, setmsg::kNoMemoryForClean);
+  }
+  uint8_t* clean = input.bytes.get();
+  const int32_t length = cleanImage(clean, input.length, memory);
+  int32_t outputCount = 0;
+  const Code certified =
+      certifyOutput(inputIdentity, clean, length, window.get(), kReadBackWindowLength, outputCount);
+  if (certified != Code::kDone) return certified;
+
+  // The clean keeps the input's header whole: a record never starts in it.
+  const int32_t found = countObjects(clean, length);
+  if (length < kHeaderLength || !settleHeaderObjectCount(clean, length, found)) {
+    return fail(Code::kNoCountAgrees, setmsg::kNoCountAgrees);
+  }
+  const int32_t count = readHeaderObjectCount(clean, length);
+  say(setmsg::kOutputCertified, {{"count", count}, {"header", outputCount}});
+  if (count == outputCount) {
+    say(setmsg::kAlreadyRight);
+    say(setmsg::kDone);
+    return Code::kDone;
+  }
+  say(setmsg::kWriting, {{"count", count}});
+  int32_t written = 0;
+  if (sealNewFile(kOutputFileName, clean, length, window.get(), kReadBackWindowLength, written) !=
+      Sealed::kSealed) {
+    return fail(Code::kNotWritten, setmsg::kNotWritten);
+  }
+  say(setmsg::kChanged, {{"old", outputCount}, {"new", written}});
+  say(setmsg::kDone);
+  return Code::kDone;
 }
+
+SetCountCode runCountSetter() { return runFrame(setmsg::kBanner, setCount); }
 
 }  // namespace qrv

@@ -1,19 +1,54 @@
-// One qrvsetcount run in the current folder: looks at "Qrvdata.out", loads
-// it, counts its objects as the cleaner does and, when the header says
-// otherwise, writes the count into the header in place. "Qrvdata.sds" is
-// never opened for writing, and "Qrvdata.out" is refused when it is that
-// file under another name. Every path ends with the prompt and the key wait.
+// One qrvsetcount run in the current folder. It writes a count only into
+// the exact clean of the "Qrvdata.sds" beside it: it loads Qrvdata.sds,
+// checks and cleans it in memory exactly as qrvclean does, and compares
+// Qrvdata.out with that clean, the header's count bytes aside. Only when
+// they are equal does it settle the count (header.h) and write the clean with
+// it as a new file renamed over Qrvdata.out (io/sealed_file.h). Neither file
+// is ever written into; every refusal says what is wrong and changes
+// nothing. Every path ends with the prompt and the key wait.
 #pragma once
+
+#include "io/messages.h"
+#include "setcount/messages.h"
 
 namespace qrv {
 
+// The codes of a run, each with its error line: the exit status.
 enum class SetCountCode : int {
-  kDone = 0,         // the header holds the count: written, or already right
-  kCannotLoad = -1,  // missing, no regular file, unreadable, 2 GiB or more, no memory
-  kNoHeader = -2,    // shorter than the 8-byte header
-  kIsTheInput = -5,  // the same file as "Qrvdata.sds"
-  kNotWritten = -6,  // opening, writing or reading back failed
+  kDone = 0,                // Qrvdata.out holds its count: written, or already right
+  kOutputNotLoaded = -1,    // Qrvdata.out missing, no regular file, or unreadable
+  kOutputNotTheClean = -2,  // Qrvdata.out shorter, longer, or other than the clean
+  kInputNotLoaded = -3,     // Qrvdata.sds missing, unreadable, 2 GiB or more, no memory
+  kInputNotCleanable = -4,  // Qrvdata.sds fails its count check or its census
+  kOutputIsTheInput = -5,   // Qrvdata.out is Qrvdata.sds under another name
+  kNotWritten = -6,         // no memory for the clean, or the new file not written and checked
+  kNoCountAgrees = -7,      // every count written would change the count found
 };
+
+constexpr const char* errorLine(SetCountCode code) {
+  switch (code) {
+    case SetCountCode::kDone:
+      return "";
+    case SetCountCode::kOutputNotLoaded:
+      return msg::kError1;
+    case SetCountCode::kOutputNotTheClean:
+      return setmsg::kError2;
+    case SetCountCode::kInputNotLoaded:
+      return setmsg::kError3;
+    case SetCountCode::kInputNotCleanable:
+      return setmsg::kError4;
+    case SetCountCode::kOutputIsTheInput:
+      return setmsg::kError5;
+    case SetCountCode::kNotWritten:
+      return msg::kError6;
+    case SetCountCode::kNoCountAgrees:
+      return setmsg::kError7;
+  }
+  return "";
+}
+
+// The work of a run, without the banner, prompt and key wait.
+SetCountCode setCount();
 
 // Runs the whole program and returns its code, the exit status.
 SetCountCode runCountSetter();

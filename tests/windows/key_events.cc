@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "run/wait_for_key.h"
+#include "io/wait_for_key.h"
 
 namespace {
 

@@ -127,14 +127,14 @@ void appendRecord(std::vector<uint8_t>& out, std::string_view tag, int32_t lengt
   uint8_t* record = out.data() + r;
   fillRandom(record, static_cast<size_t>(length), rng);
   const uint32_t field = static_cast<uint32_t>(length) - kLengthFieldExtra;
-  for (int k = 0; k < 4; ++k) record[k] = static_cast<uint8_t>(field >> (8 * k));
+  writeLittleEndian32(record, field);
   std::memcpy(record + kTagOffsetInRecord, tag.data(), tag.size());
   if (keyStart >= 0) std::memcpy(record + keyStart, key, kOwnerKeyBytes);
 }
 
 void setHeaderCount(std::vector<uint8_t>& db, uint32_t count) {
-  if (db.size() < 8) db.resize(8, 0);
-  for (int k = 0; k < 4; ++k) db[4 + k] = static_cast<uint8_t>(count >> (8 * k));
+  if (db.size() < static_cast<size_t>(kHeaderLength)) db.resize(kHeaderLength, 0);
+  writeHeaderObjectCount(db.data(), static_cast<int32_t>(count));
 }
 
 std::vector<uint8_t> generateDatabase(const DatabaseShape& shape) {

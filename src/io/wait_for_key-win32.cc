@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "run/wait_for_key.h"
+#include "io/wait_for_key.h"
 
 namespace qrv {
 namespace {

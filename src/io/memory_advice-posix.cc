@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "run/memory_advice.h"
+#include "io/memory_advice.h"
 
 namespace qrv {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "run/wait_for_key.h"
+#include "io/wait_for_key.h"
 
 namespace qrv {
 namespace {

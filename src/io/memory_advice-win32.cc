@@ -1,4 +1,4 @@
-#include "run/memory_advice.h"
+#include "io/memory_advice.h"
 
 namespace qrv {
 

@@ -1,9 +1,9 @@
-#include "run/buffers.h"
+#include "io/buffers.h"
 
 #include <cstddef>
 #include <limits>
 
-#include "run/memory_advice.h"
+#include "io/memory_advice.h"
 
 namespace qrv {
 
@@ -19,15 +19,6 @@ ByteBuffer allocateBytes(int64_t n) {
   ByteBuffer buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n > 0 ? n : 1))));
   if (buffer && n >= kLargeBuffer) adviseLargeBuffer(buffer.get(), n);
   return buffer;
-}
-
-bool allocateTable(RecordTable& table, int32_t count) {
-  table.count = count;
-  table.offsets = allocateArray<int32_t>(count);
-  table.lengths = allocateArray<int32_t>(count);
-  table.keys = allocateArray<OwnerKey>(count);
-  table.flags = allocateArray<uint8_t>(count);
-  return table.offsets && table.lengths && table.keys && table.flags;
 }
 
 }  // namespace qrv

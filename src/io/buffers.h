@@ -8,8 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "scan/record_table.h"
-
 namespace qrv {
 
 struct FreeBuffer {
@@ -30,9 +28,5 @@ std::unique_ptr<T[]> allocateArray(int64_t n) {
   if (n > static_cast<int64_t>(PTRDIFF_MAX / sizeof(T))) return nullptr;
   return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]);
 }
-
-// Allocates the columns of a table of `count` records; false when memory is
-// short.
-bool allocateTable(RecordTable& table, int32_t count);
 
 }  // namespace qrv

@@ -1,0 +1,138 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "io/file.h"
+#include "io/sealed_file.h"
+
+namespace qrv {
+namespace {
+
+// Linux moves at most this much in one read or write call.
+constexpr int64_t kLargestTransfer = int64_t{1} << 30;
+
+int fd(FileHandle file) { return static_cast<int>(file.value); }
+
+FileIdentity identityOf(const struct stat& info) {
+  return {S_ISREG(info.st_mode) ? FileKind::kRegular : FileKind::kOther,
+          static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+          static_cast<int64_t>(info.st_size)};
+}
+
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeNewFileThenEnd(int signal) {
+  unlink(kNewFileName);
+  struct sigaction ending {};
+  ending.sa_handler = SIG_DFL;
+  sigaction(signal, &ending, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+FileIdentity identifyFile(const char* name) {
+  struct stat info {};
+  // stat, not lstat: a link is judged by what it leads to.
+  if (stat(name, &info) != 0) {
+    return {errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown};
+  }
+  return identityOf(info);
+}
+
+FileHandle openForReading(const char* name, FileKind& failure) {
+  int opened;
+  do {
+    // O_NONBLOCK: a pipe or a device opens at once, to be refused by kind.
+    opened = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
+    failure = errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown;
+  }
+  return {opened};
+}
+
+FileIdentity describeOpenFile(FileHandle file) {
+  struct stat info {};
+  if (fstat(fd(file), &info) != 0) return {FileKind::kUnknown};
+  return identityOf(info);
+}
+
+int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t got =
+        read(fd(file), buffer + done, static_cast<size_t>(std::min(n - done, kLargestTransfer)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool rewindFile(FileHandle file) { return lseek(fd(file), 0, SEEK_SET) == 0; }
+
+FileHandle createNewFile(const char* name) {
+  int created;
+  do {
+    created = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (created < 0 && errno == EINTR);
+  return {created};
+}
+
+bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t put =
+        write(fd(file), bytes + done, static_cast<size_t>(std::min(n - done, kLargestTransfer)));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+bool flushToDisk(FileHandle file) { return fsync(fd(file)) == 0; }
+
+bool closeFile(FileHandle file) { return close(fd(file)) == 0; }
+
+bool removeName(const char* name) { return unlink(name) == 0 || errno == ENOENT; }
+
+bool replaceName(const char* from, const char* to) {
+  if (rename(from, to) != 0) return false;
+  // The new name lives in the folder: without this a crash could bring the
+  // old file back.
+  const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  // A file system that cannot sync a folder says EINVAL: nothing to wait for.
+  const bool synced = fsync(folder) == 0 || errno == EINVAL;
+  close(folder);
+  return synced;
+}
+
+void ignoreFileSizeLimitSignal() {
+#ifdef SIGXFSZ
+  signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void removeNewFileOnInterruption(bool on) {
+  for (const int interruption : kInterruptions) {
+    struct sigaction current {};
+    sigaction(interruption, nullptr, &current);
+    // One that was ignored when the program started stays ignored (nohup).
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction wanted {};
+    wanted.sa_handler = on ? removeNewFileThenEnd : SIG_DFL;
+    sigemptyset(&wanted.sa_mask);
+    sigaction(interruption, &wanted, nullptr);
+  }
+}
+
+}  // namespace qrv

@@ -1,0 +1,129 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "io/file.h"
+#include "io/sealed_file.h"
+
+namespace qrv {
+namespace {
+
+// ReadFile and WriteFile move at most a DWORD's worth; smaller pieces keep
+// each call short.
+constexpr int64_t kLargestTransfer = int64_t{1} << 26;
+
+HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
+
+FileHandle fileOf(HANDLE handle) {
+  return {handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(handle)};
+}
+
+FileKind failureKind() {
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::kMissing
+                                                                        : FileKind::kUnknown;
+}
+
+FileIdentity identityOf(HANDLE handle) {
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return {FileKind::kUnknown};
+  const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  identity.kind = regular ? FileKind::kRegular : FileKind::kOther;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  identity.size = static_cast<int64_t>(uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
+  return identity;
+}
+
+BOOL WINAPI removeNewFileThenEnd(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The file is open with delete sharing: it goes when the process ends.
+      DeleteFileA(kNewFileName);
+      break;
+    default:
+      break;
+  }
+  return FALSE;  // the default handling then ends the process
+}
+
+}  // namespace
+
+FileIdentity identifyFile(const char* name) {
+  // No access asked: only the file's attributes are read. Backup semantics
+  // let a folder open too, so that it is seen as one. Links are followed.
+  HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {failureKind()};
+  const FileIdentity identity = identityOf(file);
+  CloseHandle(file);
+  return identity;
+}
+
+FileHandle openForReading(const char* name, FileKind& failure) {
+  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) failure = failureKind();
+  return fileOf(file);
+}
+
+FileIdentity describeOpenFile(FileHandle file) { return identityOf(handleOf(file)); }
+
+int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
+  int64_t done = 0;
+  while (done < n) {
+    DWORD got = 0;
+    const auto piece = static_cast<DWORD>(std::min(n - done, kLargestTransfer));
+    if (!ReadFile(handleOf(file), buffer + done, piece, &got, nullptr)) return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool rewindFile(FileHandle file) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) != 0;
+}
+
+FileHandle createNewFile(const char* name) {
+  // Delete sharing, so that an interruption can remove it while it is open.
+  return fileOf(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
+  int64_t done = 0;
+  while (done < n) {
+    DWORD put = 0;
+    const auto piece = static_cast<DWORD>(std::min(n - done, kLargestTransfer));
+    if (!WriteFile(handleOf(file), bytes + done, piece, &put, nullptr) || put == 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+bool flushToDisk(FileHandle file) { return FlushFileBuffers(handleOf(file)) != 0; }
+
+bool closeFile(FileHandle file) { return CloseHandle(handleOf(file)) != 0; }
+
+bool removeName(const char* name) {
+  return DeleteFileA(name) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool replaceName(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Windows has no file-size signal: a write past a quota fails as a write.
+void ignoreFileSizeLimitSignal() {}
+
+void removeNewFileOnInterruption(bool on) { SetConsoleCtrlHandler(removeNewFileThenEnd, on); }
+
+}  // namespace qrv

@@ -1,0 +1,93 @@
+// Files in the current folder, through open handles: a file is judged on
+// the handle it is read or written through, never by its name before an
+// open, so that nothing swapped in between can be mistaken for it. Nothing
+// here ever writes into a file that exists: output goes into a new file,
+// made exclusively, that then replaces its final name.
+// One implementation per platform: file-posix.cc and file-win32.cc.
+#pragma once
+
+#include <cstdint>
+
+namespace qrv {
+
+// An open file: a descriptor (POSIX) or a handle (Windows).
+struct FileHandle {
+  intptr_t value = -1;
+};
+
+inline bool isOpen(FileHandle file) { return file.value != -1; }
+
+enum class FileKind {
+  kMissing,  // no such file (a link to nothing included)
+  kRegular,
+  kOther,    // exists, but is no regular file (a folder, a pipe, a device)
+  kUnknown,  // cannot be looked at or opened (no permission, ...)
+};
+
+struct FileIdentity {
+  FileKind kind = FileKind::kMissing;
+  uint64_t volume = 0;  // device (POSIX) or volume serial number (Windows)
+  uint64_t file = 0;    // inode (POSIX) or file index (Windows)
+  int64_t size = 0;     // bytes, for a regular file
+};
+
+// True when both identities name one existing file.
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  const auto known = [](FileKind k) { return k == FileKind::kRegular || k == FileKind::kOther; };
+  return known(a.kind) && known(b.kind) && a.volume == b.volume && a.file == b.file;
+}
+
+// What `name` stands for now, after following links, looked up without
+// opening it for reading or writing. Informative only: the answer can be
+// stale by the time anything is opened.
+FileIdentity identifyFile(const char* name);
+
+// Opens an existing file for reading only, without blocking on a pipe or a
+// device. On failure returns a closed handle and sets `failure` to kMissing
+// or kUnknown.
+FileHandle openForReading(const char* name, FileKind& failure);
+
+// What the open file is: its kind, identity and size.
+FileIdentity describeOpenFile(FileHandle file);
+
+// Reads up to n bytes at the file's position, as many as there are before
+// its end. Returns the number read, or -1 on an error.
+int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n);
+
+// Moves the file's position back to its first byte.
+bool rewindFile(FileHandle file);
+
+// Makes `name` as a new, empty file open for reading and writing. Fails when
+// anything exists under that name; a link of that name is never followed.
+FileHandle createNewFile(const char* name);
+
+// Writes all n bytes at the file's position; false when any could not be
+// written (a full disk, a file-size limit).
+bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n);
+
+// Flushes what was written to the disk itself.
+bool flushToDisk(FileHandle file);
+
+// Closes the file; false when the close reports an error.
+bool closeFile(FileHandle file);
+
+// Removes the name (a link itself, never its target). True when nothing is
+// left under it, also when nothing was there.
+bool removeName(const char* name);
+
+// Gives the file `from` the name `to` in one step, replacing whatever was
+// under `to` (a link itself, never its target), and makes the change
+// durable.
+bool replaceName(const char* from, const char* to);
+
+// A write past a file-size limit then fails as a write, instead of ending
+// the process.
+void ignoreFileSizeLimitSignal();
+
+// While on, an interruption (Ctrl+C, a hang-up or a termination request on
+// POSIX; Ctrl+C, Ctrl+Break, closing the console window, logoff or shutdown
+// on Windows) first removes the name `kNewFileName` (sealed_file.h), then
+// ends the process as it would have.
+void removeNewFileOnInterruption(bool on);
+
+}  // namespace qrv

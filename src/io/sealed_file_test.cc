@@ -1,0 +1,167 @@
+#include "io/sealed_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "scan/type_tag.h"
+
+namespace qrv {
+namespace {
+
+std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Runs `body` with the current folder set to a new scratch folder.
+template <typename Body>
+void inScratchFolder(const test::TempDir& dir, Body&& body) {
+  char* const home = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  body();
+  ASSERT_EQ(chdir(home), 0);
+  std::free(home);
+}
+
+Comparison compareWithFile(const std::string& path, const std::vector<uint8_t>& expected,
+                           int32_t window, bool skipHeaderCount) {
+  FileKind failure = FileKind::kMissing;
+  const FileHandle file = openForReading(path.c_str(), failure);
+  EXPECT_TRUE(isOpen(file)) << path;
+  std::vector<uint8_t> scratch(static_cast<size_t>(window));
+  const Comparison c = compareFileWith(file, expected.data(), static_cast<int32_t>(expected.size()),
+                                       scratch.data(), window, skipHeaderCount);
+  closeFile(file);
+  return c;
+}
+
+// Tag prefixes at every distance from the window edges of 3, 4 and 5 bytes,
+// back to back, overlapping a false start, and at the very end.
+constexpr std::string_view kTagged = "?AVt.?AVt..?AVt...?AV?AVt?A?AVt?AVt?AVt.?A?AVt";
+
+TEST(CompareFileWith, EveryWindowLengthAgreesAndCounts) {
+  const std::vector<uint8_t> expected = bytesOf(kTagged);
+  const int32_t n = static_cast<int32_t>(expected.size());
+  const int32_t tags = countObjects(expected.data(), n);
+  ASSERT_EQ(tags, 8);
+  const auto changedAt = [&](int32_t i) {
+    std::vector<uint8_t> v = expected;
+    v[static_cast<size_t>(i)] ^= 0x20;
+    return v;
+  };
+  std::vector<uint8_t> longer = expected;
+  longer.push_back('x');
+  const std::vector<uint8_t> shorter(expected.begin(), expected.end() - 1);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> onDisk;
+    Comparison::Kind kind;
+    int64_t at;
+  } kCases[] = {
+      {"the same bytes", expected, Comparison::kSame, 0},
+      {"first byte differs", changedAt(0), Comparison::kDiffers, 0},
+      {"a middle byte differs", changedAt(n / 2), Comparison::kDiffers, n / 2},
+      {"last byte differs", changedAt(n - 1), Comparison::kDiffers, n - 1},
+      {"one byte short", shorter, Comparison::kShorter, n - 1},
+      {"empty", {}, Comparison::kShorter, 0},
+      {"one byte long", longer, Comparison::kLonger, n},
+  };
+  for (const int32_t window : {1, 3, 4, 5, 4096}) {
+    for (const auto& c : kCases) {
+      test::TempDir dir;
+      test::writeFile(dir.file("f"), c.onDisk);
+      const Comparison got = compareWithFile(dir.file("f"), expected, window, false);
+      EXPECT_EQ(got.kind, c.kind) << c.name << ", window " << window;
+      if (c.kind == Comparison::kSame) {
+        EXPECT_EQ(got.objects, tags) << c.name << ", window " << window;
+      } else {
+        EXPECT_EQ(got.at, c.at) << c.name << ", window " << window;
+      }
+    }
+  }
+}
+
+TEST(CompareFileWith, HeaderCountBytesMayDifferWhenSkipped) {
+  const std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> onDisk;
+    bool skip;
+    Comparison::Kind kind;
+    int64_t at;
+  } kCases[] = {
+      {"count bytes differ, skipped", {1, 2, 3, 4, 0, 0, 0, 0, 9}, true, Comparison::kSame, 0},
+      {"count bytes differ, compared", {1, 2, 3, 4, 0, 0, 0, 0, 9}, false, Comparison::kDiffers, 4},
+      {"byte 3 differs, skipped", {1, 2, 3, 0, 5, 6, 7, 8, 9}, true, Comparison::kDiffers, 3},
+      {"byte 8 differs, skipped", {1, 2, 3, 4, 5, 6, 7, 8, 0}, true, Comparison::kDiffers, 8},
+  };
+  for (const int32_t window : {1, 3, 4096}) {
+    for (const auto& c : kCases) {
+      test::TempDir dir;
+      test::writeFile(dir.file("f"), c.onDisk);
+      const Comparison got = compareWithFile(dir.file("f"), expected, window, c.skip);
+      EXPECT_EQ(got.kind, c.kind) << c.name << ", window " << window;
+      if (c.kind != Comparison::kSame) {
+        EXPECT_EQ(got.at, c.at) << c.name << ", window " << window;
+      }
+    }
+  }
+}
+
+// Whatever lies under the final name or the new file's name, the result is
+// a regular file with the bytes written, and nothing a link led to changes.
+TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
+  const std::vector<uint8_t> bytes = bytesOf(kTagged);
+  const struct {
+    const char* name;
+    void (*prepare)(const test::TempDir&);
+  } kCases[] = {
+      {"nothing there", [](const test::TempDir&) {}},
+      {"an old output",
+       [](const test::TempDir& d) {
+         test::writeFile(d.file(kOutputFileName), {9, 9});
+       }},
+      {"the output a link to another file",
+       [](const test::TempDir& d) {
+         ASSERT_EQ(symlink("victim", d.file(kOutputFileName).c_str()), 0);
+       }},
+      {"the output a hard link to another file",
+       [](const test::TempDir& d) {
+         ASSERT_EQ(link(d.file("victim").c_str(), d.file(kOutputFileName).c_str()), 0);
+       }},
+      {"a leftover new file",
+       [](const test::TempDir& d) {
+         test::writeFile(d.file(kNewFileName), {7, 7, 7});
+       }},
+      {"a link planted under the new file's name",
+       [](const test::TempDir& d) {
+         ASSERT_EQ(symlink("victim", d.file(kNewFileName).c_str()), 0);
+       }},
+      {"a link to /dev/full under the new file's name",
+       [](const test::TempDir& d) {
+         ASSERT_EQ(symlink("/dev/full", d.file(kNewFileName).c_str()), 0);
+       }},
+  };
+  for (const auto& c : kCases) {
+    test::TempDir dir;
+    test::writeFile(dir.file("victim"), {1, 2, 3});
+    c.prepare(dir);
+    inScratchFolder(dir, [&] {
+      std::vector<uint8_t> window(5);
+      int32_t count = -1;
+      EXPECT_EQ(sealNewFile(kOutputFileName, bytes.data(), static_cast<int32_t>(bytes.size()),
+                            window.data(), 5, count),
+                Sealed::kSealed)
+          << c.name;
+      EXPECT_EQ(count, 8) << c.name;
+    });
+    EXPECT_EQ(test::readFile(dir.file(kOutputFileName)), bytes) << c.name;
+    EXPECT_FALSE(test::fileExists(dir.file(kNewFileName))) << c.name;
+    EXPECT_EQ(test::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qrv

@@ -1,0 +1,112 @@
+#include "run/cleaner.h"
+
+#include "clean/clean.h"
+#include "io/clean_memory.h"
+#include "io/frame.h"
+#include "io/sealed_file.h"
+#include "io/whole_file.h"
+#include "scan/census.h"
+#include "scan/header.h"
+#include "scan/type_tag.h"
+
+namespace qrv {
+namespace {
+
+// Counts and accounts the objects of the input. Returns kSuccess with
+// `census` filled, or the code of the failure it reported.
+ExitCode runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus& census) {
+  const uint8_t* bytes = input.bytes.get();
+  say(msg::kCounting);
+  const int32_t total = countObjects(bytes, input.length);
+  say(msg::kFileCount, {{"count", total}});
+  if (total != headerCount) {
+    return fail(ExitCode::kCountMismatch, msg::kCountMismatch,
+                {{"found", total}, {"header", headerCount}});
+  }
+  say(msg::kCountsMatch);
+  census = takeCensus(bytes, input.length, total);
+  if (census.unaccounted != 0) {
+    return fail(ExitCode::kObjectsUnaccounted, msg::kUnaccounted,
+                {{"unaccounted", census.unaccounted}});
+  }
+  say(msg::kSorted);
+  return ExitCode::kSuccess;
+}
+
+// The refusals an operator can act on, judged by name before anything is
+// touched.
+ExitCode refuseOutputTarget() {
+  switch (checkOutputTarget()) {
+    case OutputTarget::kMissing:
+    case OutputTarget::kOwnFile:
+      return ExitCode::kSuccess;
+    case OutputTarget::kIsTheInput:
+      return fail(ExitCode::kOutputStageFailed, msg::kOutputIsInput);
+    case OutputTarget::kNotAFile:
+      return fail(ExitCode::kOutputStageFailed, msg::kOutputNotAFile);
+    case OutputTarget::kUnknown:
+      return fail(ExitCode::kOutputStageFailed, msg::kOutputUnknown);
+  }
+  return ExitCode::kSuccess;
+}
+
+// Cleans the input, writes "Qrvdata.out", reads it back and reports the new
+// count. Consumes the input: its buffer ends up holding the filtered image.
+ExitCode runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
+  say(msg::kCleaning);
+  CleanMemory memory;
+  switch (allocateCleanMemory(census, input.length, memory)) {
+    case CleanMemoryShortfall::kNone:
+      break;
+    case CleanMemoryShortfall::kTables:
+      return fail(ExitCode::kOutputStageFailed, msg::kNoMemoryForTables);
+    case CleanMemoryShortfall::kTextWindow:
+      return fail(ExitCode::kOutputStageFailed, msg::kNoMemoryForTextImage);
+  }
+  ByteBuffer window = allocateBytes(kReadBackWindowLength);
+  if (!window) return fail(ExitCode::kOutputStageFailed, msg::kNoMemoryForReadBack);
+  const ExitCode refused = refuseOutputTarget();
+  if (refused != ExitCode::kSuccess) return refused;
+
+  // From here on a failed run leaves no Qrvdata.out at all: an old one
+  // beside a new database could pass for its clean.
+  if (!removeName(kOutputFileName)) {
+    return fail(ExitCode::kOutputStageFailed, msg::kCannotRemoveOldOutput);
+  }
+  const int32_t filteredLength = cleanImage(input.bytes.get(), input.length, memory);
+  input.length = 0;
+  int32_t newCount = 0;
+  if (sealNewFile(kOutputFileName, input.bytes.get(), filteredLength, window.get(),
+                  kReadBackWindowLength, newCount) != Sealed::kSealed) {
+    return fail(ExitCode::kOutputStageFailed, msg::kCannotOpen);
+  }
+  say(msg::kGettingNewCount);
+  say(msg::kNewCount, {{"count", newCount}});
+  say(msg::kDone);
+  return ExitCode::kSuccess;
+}
+
+ExitCode runStages() {
+  DatabaseImage input;
+  FileIdentity identity;
+  switch (loadDatabaseFile(kInputFileName, input, identity)) {
+    case LoadResult::kLoaded:
+      break;
+    case LoadResult::kOutOfMemory:
+      return fail(ExitCode::kInputNotLoaded, msg::kNoMemoryForInput);
+    case LoadResult::kCannotRead:
+      return fail(ExitCode::kInputNotLoaded, msg::kCannotOpen);
+  }
+  say(msg::kLoaded);
+  const int32_t headerCount = readHeaderObjectCount(input.bytes.get(), input.length);
+  say(msg::kHeaderCount, {{"count", headerCount}});
+  ObjectCensus census;
+  const ExitCode code = runCensusStage(input, headerCount, census);
+  return code == ExitCode::kSuccess ? runCleaningStage(input, census) : code;
+}
+
+}  // namespace
+
+ExitCode runCleaner() { return runFrame(msg::kBanner, runStages); }
+
+}  // namespace qrv

@@ -1,0 +1,96 @@
+// Every console text of a qrvsetcount run that is its own (the shared ones
+// are in io/messages.h), in the order an operator sees them, in the
+// cleaner's conventions: lines start with "Info:   " or "Fatal:  ",
+// continuation lines with eight spaces, and a "{name}" stands for a number
+// written there in plain decimal (io/console.h). The texts are the program's
+// interface: tests compare them byte for byte.
+#pragma once
+
+namespace qrv::setmsg {
+
+// The banner, then an empty line.
+inline constexpr char kBanner[] =
+    "========================================================================\n"
+    "qrvsetcount\n"
+    "                      Database Object Count Setter\n"
+    "Checks Qrvdata.out against Qrvdata.sds and sets its header object count.\n"
+    "========================================================================\n"
+    "\n";
+
+// Looking at Qrvdata.out by name, before anything is opened.
+inline constexpr char kMissing[] =
+    "Fatal:  Qrvdata.out is missing. Run qrvclean in this folder first.\n";
+inline constexpr char kNotAFile[] =
+    "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
+    "        Nothing was changed.\n";
+inline constexpr char kUnknown[] =
+    "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be safe to change.\n"
+    "        Nothing was changed.\n";
+inline constexpr char kIsTheInput[] =
+    "Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked), and the\n"
+    "        database must never change. Nothing was changed; remove Qrvdata.out and\n"
+    "        run qrvclean again.\n";
+
+// Loading Qrvdata.sds and checking it as the cleaner does.
+inline constexpr char kCannotReadInput[] =
+    "Fatal:  Couldn't read Qrvdata.sds! Qrvdata.out can only be checked against it.\n"
+    "        Nothing was changed.\n";
+inline constexpr char kNoMemoryForInput[] =
+    "Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.\n";
+inline constexpr char kInputLoaded[] = "Info:   Qrvdata.sds read.\n";
+inline constexpr char kInputCountMismatch[] =
+    "Fatal:  Qrvdata.sds holds {found} objects but its header says {header}, so qrvclean\n"
+    "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
+inline constexpr char kInputUnaccounted[] =
+    "Fatal:  {unaccounted} objects of Qrvdata.sds are unaccounted for, so qrvclean cannot\n"
+    "        clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
+
+// Cleaning it again and comparing Qrvdata.out with the clean.
+inline constexpr char kCleaningAgain[] =
+    "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n";
+inline constexpr char kNoMemoryForClean[] =
+    "Fatal:  Not enough memory to clean Qrvdata.sds again. Nothing was changed.\n";
+inline constexpr char kCannotReadOutput[] =
+    "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n";
+inline constexpr char kOutputShorter[] =
+    "Fatal:  Qrvdata.out is {length} bytes long, shorter than the clean of Qrvdata.sds\n"
+    "        ({expected} bytes): it was cut short or is not that database's clean.\n"
+    "        Nothing was changed; run qrvclean again.\n";
+inline constexpr char kOutputLonger[] =
+    "Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds ({expected} bytes): it is\n"
+    "        not that database's clean. Nothing was changed; run qrvclean again.\n";
+inline constexpr char kOutputDiffers[] =
+    "Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte {offset} (counted\n"
+    "        from 0): it is not that database's clean. Nothing was changed; run qrvclean\n"
+    "        again.\n";
+inline constexpr char kOutputCertified[] =
+    "Info:   Qrvdata.out is its clean: {count} objects, header object count {header}.\n";
+
+// Setting the count.
+inline constexpr char kNoCountAgrees[] =
+    "Fatal:  No object count can be right in this header: hex pairs 2,3,4 are \"?AV\", so\n"
+    "        whatever count is written there would change the number of objects.\n"
+    "        Nothing was changed.\n";
+inline constexpr char kAlreadyRight[] =
+    "Info:   The header already holds the right count. Nothing was changed.\n";
+inline constexpr char kWriting[] =
+    "Info:   Writing {count} into the header (hex pairs 5,6,7,8)...\n";
+inline constexpr char kNotWritten[] =
+    "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
+    "        count; make room on the disk and run qrvsetcount again.\n";
+inline constexpr char kChanged[] = "Info:   Object count changed from {old} to {new}.\n";
+
+// Both good endings.
+inline constexpr char kDone[] =
+    "Info:   Done!\n"
+    "        Back up your old database, copy Qrvdata.out to your ..\\saves\\Auto Save\\\n"
+    "        directory, rename it to Qrvdata.sds, and start up your server.\n";
+
+// The error lines of the codes that are qrvsetcount's own.
+inline constexpr char kError2[] = "Fatal:  Error (-2) encountered. Shutting down.\n";
+inline constexpr char kError3[] = "Fatal:  Error (-3) encountered. Shutting down.\n";
+inline constexpr char kError4[] = "Fatal:  Error (-4) encountered. Shutting down.\n";
+inline constexpr char kError5[] = "Fatal:  Error (-5) encountered. Shutting down.\n";
+inline constexpr char kError7[] = "Fatal:  Error (-7) encountered. Shutting down.\n";
+
+}  // namespace qrv::setmsg
