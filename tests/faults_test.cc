@@ -155,11 +155,6 @@ TEST(Faults, OutputThatMustNotBeWritten) {
        [&](const TempDir& d) { link("/dev/full", d.file("Qrvdata.out")); },
        notAFile,
        {}},
-      // The write past the limit fails; the process is not killed for it.
-      {"file-size limit below the output",
-       [](const TempDir&) {},
-       "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n",
-       {.args = {}, .fileSizeLimit = 4096}},
   };
   for (const auto& c : kCases) {
     TempDir dir;
@@ -170,6 +165,68 @@ TEST(Faults, OutputThatMustNotBeWritten) {
     EXPECT_EQ(run.err, "") << c.name;
     EXPECT_EQ(run.status, 250) << c.name;
     EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << c.name;
+  }
+}
+
+// Once the output stage has begun, a failure leaves no Qrvdata.out at all:
+// an old one is gone, and so is the new file half written.
+TEST(Faults, FailedOutputStageLeavesNoOutput) {
+  const std::vector<uint8_t> db = smallDatabase();
+  const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
+  const std::string notWritten =
+      "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n";
+  const auto oldOutput = [](const TempDir& d) { writeFile(d.file("Qrvdata.out"), {4, 5, 6}); };
+  const auto readOnly = [](const TempDir& d) { ASSERT_EQ(chmod(d.path.c_str(), 0555), 0); };
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::string reason;
+    bool oldOutputStays;
+    RunOptions options;
+  } kCases[] = {
+      // The write past the limit fails; the process is not killed for it.
+      {"file-size limit below the output",
+       oldOutput,
+       notWritten,
+       false,
+       {.args = {}, .fileSizeLimit = 4096}},
+      {"a folder it may not write", readOnly, notWritten, false, {.args = {}, .asNobody = true}},
+      // It cannot be removed: the run says so and writes nothing.
+      {"a folder it may not write, an old output in it",
+       [&](const TempDir& d) {
+         oldOutput(d);
+         readOnly(d);
+       },
+       "Fatal:  Couldn't remove the old Qrvdata.out, so no new one was written.\n"
+       "Fatal:  Error (-6) encountered. Shutting down.\n",
+       true,
+       {.args = {}, .asNobody = true}},
+      {"a folder under the new file's name",
+       [&](const TempDir& d) {
+         oldOutput(d);
+         ASSERT_EQ(mkdir(d.file("Qrvdata.out.tmp").c_str(), 0755), 0);
+       },
+       notWritten,
+       false,
+       {}},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    writeFile(dir.file("Qrvdata.sds"), db);
+    c.prepare(dir);
+    const RunResult run = runCleaner(dir.path, c.options);
+    EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted + c.reason)) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.status, 250) << c.name;
+    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << c.name;
+    if (c.oldOutputStays) {
+      EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6})) << c.name;
+    } else {
+      EXPECT_FALSE(fileExists(dir.file("Qrvdata.out"))) << c.name;
+    }
+    struct stat info {};
+    EXPECT_FALSE(lstat(dir.file("Qrvdata.out.tmp").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        << c.name;
   }
 }
 
@@ -218,18 +275,33 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
   }
 }
 
+// The largest file a 32-bit length holds is loaded when memory allows: under
+// a limit it reaches the memory check, where one byte more is refused at once.
 TEST(Faults, InputThatDoesNotFitInMemory) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-  TempDir dir;
-  const int fd = open(dir.file("Qrvdata.sds").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, int64_t{256} << 20), 0);
-  close(fd);
-  const RunResult run = runCleaner(dir.path, {.args = {}, .addressSpaceLimit = int64_t{112} << 20});
-  EXPECT_EQ(run.out, transcript("Fatal:  Not enough memory to hold the database.\n"
-                                "Fatal:  Error (-1) encountered. Shutting down.\n"));
-  EXPECT_EQ(run.status, 255);
-  EXPECT_FALSE(fileExists(dir.file("Qrvdata.out")));
+  const std::string noMemory =
+      "Fatal:  Not enough memory to hold the database.\n"
+      "Fatal:  Error (-1) encountered. Shutting down.\n";
+  const struct {
+    int64_t size;
+    std::string body;
+  } kCases[] = {
+      {int64_t{256} << 20, noMemory},
+      {(int64_t{1} << 31) - 1, noMemory},
+      {int64_t{1} << 31, kCannotLoad},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    const int fd = open(dir.file("Qrvdata.sds").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, c.size), 0);  // sparse: costs no disk
+    close(fd);
+    const RunResult run =
+        runCleaner(dir.path, {.args = {}, .addressSpaceLimit = int64_t{112} << 20});
+    EXPECT_EQ(run.out, transcript(c.body)) << c.size;
+    EXPECT_EQ(run.status, 255) << c.size;
+    EXPECT_FALSE(fileExists(dir.file("Qrvdata.out"))) << c.size;
+  }
 }
 
 TEST(Faults, MalformedDatabases) {

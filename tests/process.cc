@@ -34,6 +34,10 @@ RunResult runCleaner(const std::string& dir, const RunOptions& options) {
   return runProgram(QRVCLEAN_PATH, dir, options);
 }
 
+RunResult runSetter(const std::string& dir, const RunOptions& options) {
+  return runProgram(QRVSETCOUNT_PATH, dir, options);
+}
+
 RunResult runProgram(const std::string& path, const std::string& dir, const RunOptions& options) {
   std::string program = path;
   if (options.asNobody) {
@@ -110,6 +114,27 @@ RunResult runProgram(const std::string& path, const std::string& dir, const RunO
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   return result;
+}
+
+int startProgram(const std::string& program, const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  return pid;
+}
+
+int waitForProgram(int pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

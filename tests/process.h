@@ -37,8 +37,18 @@ struct RunOptions {
 RunResult runProgram(const std::string& program, const std::string& dir,
                      const RunOptions& options = {});
 
+// Starts the program at `program` in `dir` the same way, its output
+// discarded, and returns at once with its process id.
+int startProgram(const std::string& program, const std::string& dir);
+
+// Waits for a started program; its exit status 0..255, or -signal.
+int waitForProgram(int pid);
+
 // Runs qrvclean in `dir`.
 RunResult runCleaner(const std::string& dir, const RunOptions& options = {});
+
+// Runs qrvsetcount in `dir`.
+RunResult runSetter(const std::string& dir, const RunOptions& options = {});
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFile(const std::string& path);

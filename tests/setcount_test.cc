@@ -18,10 +18,6 @@
 namespace qrv::test {
 namespace {
 
-RunResult runSetter(const std::string& dir, const RunOptions& options = {}) {
-  return runProgram(QRVSETCOUNT_PATH, dir, options);
-}
-
 // Written out here, not taken from the program, so that a changed text fails.
 std::string setterTranscript(const std::string& body) {
   return "========================================================================\n"
