@@ -98,7 +98,10 @@ TEST(Faults, InputThatDeliversFewerBytesThanMeasured) {
 
 // Whatever Qrvdata.out stands for, the input must survive, nothing may block,
 // and a file that is not the written database must never be called good.
-TEST(Faults, OutputThatMustNotBeWritten) {
+// Refused by name, Qrvdata.out is left as it was; once the output stage has
+// begun, a failure leaves none at all: an old one is gone, and so is the new
+// file half written.
+TEST(Faults, OutputStageFailures) {
   const std::vector<uint8_t> db = smallDatabase();
   const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
   const std::string isTheInput =
@@ -112,15 +115,22 @@ TEST(Faults, OutputThatMustNotBeWritten) {
   const auto link = [](const std::string& target, const std::string& name) {
     ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0) << name;
   };
+  const std::string notWritten =
+      "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n";
+  const auto oldOutput = [](const TempDir& d) { writeFile(d.file("Qrvdata.out"), {4, 5, 6}); };
+  const auto readOnly = [](const TempDir& d) { ASSERT_EQ(chmod(d.path.c_str(), 0555), 0); };
+  enum Left { kUntouched, kNoOutput };
   const struct {
     const char* name;
     std::function<void(const TempDir&)> prepare;
     std::string reason;
+    Left left;
     RunOptions options;
   } kCases[] = {
       {"output a link to the input",
        [&](const TempDir& d) { link("Qrvdata.sds", d.file("Qrvdata.out")); },
        isTheInput,
+       kUntouched,
        {}},
       {"input a link to the output",
        [&](const TempDir& d) {
@@ -128,69 +138,51 @@ TEST(Faults, OutputThatMustNotBeWritten) {
          link("Qrvdata.out", d.file("Qrvdata.sds"));
        },
        isTheInput,
+       kUntouched,
        {}},
       {"output a hard link to the input",
        [](const TempDir& d) {
          ASSERT_EQ(::link(d.file("Qrvdata.sds").c_str(), d.file("Qrvdata.out").c_str()), 0);
        },
        isTheInput,
+       kUntouched,
        {}},
       {"output a pipe with no reader",
        [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("Qrvdata.out").c_str(), 0600), 0); },
        notAFile,
+       kUntouched,
        {.args = {}, .timeoutMs = 20000}},
       {"output a folder",
        [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("Qrvdata.out").c_str(), 0755), 0); },
        notAFile,
+       kUntouched,
        {}},
       {"output a link to /dev/null",
        [&](const TempDir& d) { link("/dev/null", d.file("Qrvdata.out")); },
        notAFile,
+       kUntouched,
        {}},
       {"output a link to /dev/zero",
        [&](const TempDir& d) { link("/dev/zero", d.file("Qrvdata.out")); },
        notAFile,
+       kUntouched,
        {}},
       {"output a link to /dev/full",
        [&](const TempDir& d) { link("/dev/full", d.file("Qrvdata.out")); },
        notAFile,
+       kUntouched,
        {}},
-  };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    writeFile(dir.file("Qrvdata.sds"), db);
-    c.prepare(dir);
-    const RunResult run = runCleaner(dir.path, c.options);
-    EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted + c.reason)) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(run.status, 250) << c.name;
-    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << c.name;
-  }
-}
-
-// Once the output stage has begun, a failure leaves no Qrvdata.out at all:
-// an old one is gone, and so is the new file half written.
-TEST(Faults, FailedOutputStageLeavesNoOutput) {
-  const std::vector<uint8_t> db = smallDatabase();
-  const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
-  const std::string notWritten =
-      "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n";
-  const auto oldOutput = [](const TempDir& d) { writeFile(d.file("Qrvdata.out"), {4, 5, 6}); };
-  const auto readOnly = [](const TempDir& d) { ASSERT_EQ(chmod(d.path.c_str(), 0555), 0); };
-  const struct {
-    const char* name;
-    std::function<void(const TempDir&)> prepare;
-    std::string reason;
-    bool oldOutputStays;
-    RunOptions options;
-  } kCases[] = {
       // The write past the limit fails; the process is not killed for it.
       {"file-size limit below the output",
        oldOutput,
        notWritten,
-       false,
+       kNoOutput,
        {.args = {}, .fileSizeLimit = 4096}},
-      {"a folder it may not write", readOnly, notWritten, false, {.args = {}, .asNobody = true}},
+      {"a folder it may not write",
+       readOnly,
+       notWritten,
+       kNoOutput,
+       {.args = {}, .asNobody = true}},
       // It cannot be removed: the run says so and writes nothing.
       {"a folder it may not write, an old output in it",
        [&](const TempDir& d) {
@@ -199,7 +191,7 @@ TEST(Faults, FailedOutputStageLeavesNoOutput) {
        },
        "Fatal:  Couldn't remove the old Qrvdata.out, so no new one was written.\n"
        "Fatal:  Error (-6) encountered. Shutting down.\n",
-       true,
+       kUntouched,
        {.args = {}, .asNobody = true}},
       {"a folder under the new file's name",
        [&](const TempDir& d) {
@@ -207,25 +199,34 @@ TEST(Faults, FailedOutputStageLeavesNoOutput) {
          ASSERT_EQ(mkdir(d.file("Qrvdata.out.tmp").c_str(), 0755), 0);
        },
        notWritten,
-       false,
+       kNoOutput,
        {}},
   };
   for (const auto& c : kCases) {
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), db);
     c.prepare(dir);
+    struct stat before {};
+    const bool existed = lstat(dir.file("Qrvdata.out").c_str(), &before) == 0;
+    const std::vector<uint8_t> bytesBefore =
+        S_ISREG(before.st_mode) ? readFile(dir.file("Qrvdata.out")) : std::vector<uint8_t>{};
     const RunResult run = runCleaner(dir.path, c.options);
     EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted + c.reason)) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
     EXPECT_EQ(run.status, 250) << c.name;
     EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << c.name;
-    if (c.oldOutputStays) {
-      EXPECT_EQ(readFile(dir.file("Qrvdata.out")), (std::vector<uint8_t>{4, 5, 6})) << c.name;
+    struct stat after {};
+    const bool exists = lstat(dir.file("Qrvdata.out").c_str(), &after) == 0;
+    if (c.left == kNoOutput) {
+      EXPECT_FALSE(exists) << c.name;
     } else {
-      EXPECT_FALSE(fileExists(dir.file("Qrvdata.out"))) << c.name;
+      EXPECT_EQ(exists, existed) << c.name;
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+      if (S_ISREG(before.st_mode)) {
+        EXPECT_EQ(readFile(dir.file("Qrvdata.out")), bytesBefore) << c.name;
+      }
     }
-    struct stat info {};
-    EXPECT_FALSE(lstat(dir.file("Qrvdata.out.tmp").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    EXPECT_FALSE(lstat(dir.file("Qrvdata.out.tmp").c_str(), &after) == 0 && S_ISREG(after.st_mode))
         << c.name;
   }
 }

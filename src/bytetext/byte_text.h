@@ -2,7 +2,9 @@
 // keys and copies image bytes. "+" or "-" (top bit clear or set), then the two
 // uppercase hexadecimal digits of the byte's 8-bit pattern: "+00".."+7F",
 // "-80".."-FF". Distinct bytes have distinct texts, so comparing texts gives
-// the result of comparing bytes.
+// the result of comparing bytes. The clean works on these texts rather than
+// on raw bytes so that a removed byte can be marked in place by a text of the
+// same width, "OUT", that no byte's text can ever equal.
 #pragma once
 
 #include <array>

@@ -12,14 +12,15 @@ namespace qrv {
 
 inline constexpr int32_t kShortCharacterLength = 219;
 
-// Flag i = 1 when character i is shorter than 219 bytes, else 0.
+// Character i is removed (1) when it is shorter than 219 bytes, else kept (0).
 void flagShortCharacters(RecordTable& characters);
 
-// Flag j = 0 when some kept character (flag 0) has a key equal to ship j's,
-// else 1; a damaged ship is kept all the same. `keptKeys` is scratch the
-// caller provides, with characters.count entries. The outcome is that of
-// comparing every kept character's key text with every ship's; a sorted copy
-// of the kept keys makes it cost n log n instead of their product.
+// Ship j is removed unless some kept character has a key equal to its own; a
+// damaged ship is kept all the same. The outcome is that of comparing every
+// kept character's key text with every ship's; a sorted copy of the kept
+// keys makes it cost n log n instead of their product.
+// REQUIRES: every character's removal is final (flagShortCharacters).
+// REQUIRES: `keptKeys` is scratch with characters.count entries.
 void flagUnownedShips(const RecordTable& characters, RecordTable& ships, OwnerKey* keptKeys);
 
 }  // namespace qrv

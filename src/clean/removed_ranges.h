@@ -15,10 +15,10 @@ struct ByteRange {
   int32_t end;
 };
 
-// The byte ranges of every removed record (flag 1) of both tables, clipped to
-// the image and merged into ascending, disjoint, non-touching ranges.
-// `ranges` holds characters.count + ships.count entries. Returns the number
-// of ranges.
+// The byte ranges of every removed record of both tables, clipped to the
+// image and merged into ascending, disjoint, non-touching ranges. Returns the
+// number of ranges.
+// REQUIRES: `ranges` holds characters.count + ships.count entries.
 int32_t collectRemovedRanges(int32_t imageLength, const RecordTable& characters,
                              const RecordTable& ships, ByteRange* ranges);
 
