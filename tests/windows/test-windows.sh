@@ -52,39 +52,58 @@ dpkg -L libwine:i386 | grep -E '/i386-windows/[^/]+\.(dll|exe)$' \
   | xargs ln -sft "$WINEPREFIX/drive_c/windows/syswow64/"
 
 gen="$linux/qrvgen"
-# The Windows program of a build in the current folder, without a terminal.
-run_windows() {  # x86_64|i686
+# A Windows program of a build in the current folder, without a terminal.
+run_windows() {  # x86_64|i686, program (qrvclean|qrvsetcount)
   if [ "$1" = x86_64 ]; then
-    timeout 120 setsid "$wine" "$win64/qrvclean.exe" </dev/null
+    timeout 120 setsid "$wine" "$win64/$2.exe" </dev/null
   else
     # -R: Wine maps its shared data page high; the emulator must reserve
     # that much guest address space. Nothing that starts a window or
     # re-executes the loader natively may start.
     WINELOADERNOEXEC=1 WINEDLLOVERRIDES="explorer.exe=d;winemenubuilder.exe=d;wineboot.exe=d;services.exe=d" \
-      timeout 600 setsid qemu-i386-static -R 0xf7000000 "$wine32" "$win32/qrvclean.exe" </dev/null
+      timeout 600 setsid qemu-i386-static -R 0xf7000000 "$wine32" "$win32/$2.exe" </dev/null
   fi
 }
 
 # A case's databases and runs: the Linux build and a Windows build in folders
-# of their own, each with the same input; the runs' results stay in files
-# for check_case. Options before the generator arguments: --linked-output
-# makes Qrvdata.out a hard link to Qrvdata.sds.
-start_case() {  # build, name, [--linked-output], generator arguments (none: no input)
+# of their own, each with the same files; the runs' results stay in files
+# for check_case. Options before the generator arguments: --setcount runs
+# qrvsetcount instead of qrvclean, beside Qrvdata.out made by the Linux
+# qrvclean; --cut-output cuts that Qrvdata.out in half; --linked-output
+# makes Qrvdata.out a hard link to Qrvdata.sds; --old-output puts last
+# month's Qrvdata.out there, which a clean must replace.
+start_case() {  # build, name, [options], generator arguments (none: no input)
   local build=$1 name="$1-$2"; shift 2
-  local linked=no
-  [ "${1:-}" = --linked-output ] && { linked=yes; shift; }
+  local program=qrvclean linked=no old=no cut=no
+  while [[ "${1:-}" =~ ^--(setcount|cut-output|linked-output|old-output)$ ]]; do
+    case $1 in
+      --setcount) program=qrvsetcount ;;
+      --cut-output) cut=yes ;;
+      --linked-output) linked=yes ;;
+      --old-output) old=yes ;;
+    esac
+    shift
+  done
   local lin="$scratch/$name-linux" win="$scratch/$name-wine"
   mkdir -p "$lin" "$win"
   if [ $# -gt 0 ]; then
     "$gen" "$scratch/$name.sds" "$@"
-    cp "$scratch/$name.sds" "$lin/Qrvdata.sds"
-    cp "$scratch/$name.sds" "$win/Qrvdata.sds"
-    if [ "$linked" = yes ]; then ln "$lin/Qrvdata.sds" "$lin/Qrvdata.out"; ln "$win/Qrvdata.sds" "$win/Qrvdata.out"; fi
+    for d in "$lin" "$win"; do
+      cp "$scratch/$name.sds" "$d/Qrvdata.sds"
+      [ "$linked" = yes ] && ln "$d/Qrvdata.sds" "$d/Qrvdata.out"
+      [ "$old" = yes ] && printf 'last month' >"$d/Qrvdata.out"
+    done
+    if [ "$program" = qrvsetcount ]; then
+      (cd "$lin" && setsid "$linux/qrvclean" </dev/null >/dev/null 2>&1) || true
+      [ "$cut" = yes ] && truncate -s "$(($(stat -c %s "$lin/Qrvdata.out") / 2))" "$lin/Qrvdata.out"
+      cp "$lin/Qrvdata.out" "$win/Qrvdata.out"
+      cp "$lin/Qrvdata.out" "$scratch/$name.before"
+    fi
   fi
   local ls=0 ws=0
-  (cd "$lin" && setsid "$linux/qrvclean" </dev/null >"$scratch/$name.linux.txt" 2>/dev/null) || ls=$?
+  (cd "$lin" && setsid "$linux/$program" </dev/null >"$scratch/$name.linux.txt" 2>/dev/null) || ls=$?
   echo "$ls" >"$scratch/$name.linux.rc"
-  (cd "$win" && run_windows "$build" >"$scratch/$name.wine.txt" 2>/dev/null) || ws=$?
+  (cd "$win" && run_windows "$build" "$program" >"$scratch/$name.wine.txt" 2>/dev/null) || ws=$?
   echo "$ws" >"$scratch/$name.wine.rc"
 }
 
@@ -104,6 +123,21 @@ check_case() {  # build, name
   if [ -e "$lin/Qrvdata.out" ] || [ -e "$win/Qrvdata.out" ]; then
     cmp -s "$lin/Qrvdata.out" "$win/Qrvdata.out" && check "$label: Qrvdata.out byte for byte" ok \
       || check "$label: Qrvdata.out byte for byte" no
+  fi
+  [ -e "$win/Qrvdata.out.tmp" ] && check "$label: no new file left behind" no \
+    || check "$label: no new file left behind" ok
+  if [ -e "$win/Qrvdata.out" ] && [ "$(head -c 10 "$win/Qrvdata.out")" = "last month" ]; then
+    check "$label: last month's Qrvdata.out replaced" no
+  fi
+  # A refused count leaves Qrvdata.out as it was; a written one changes it.
+  if [ -e "$scratch/$name.before" ]; then
+    if [ "$ws" = 0 ]; then
+      cmp -s "$scratch/$name.before" "$win/Qrvdata.out" && check "$label: header count written" no \
+        || check "$label: header count written" ok
+    else
+      cmp -s "$scratch/$name.before" "$win/Qrvdata.out" && check "$label: Qrvdata.out left as it was" ok \
+        || check "$label: Qrvdata.out left as it was" no
+    fi
   fi
   # Against the generated file, not the Linux run's copy: both runs could
   # spoil their input alike.
@@ -186,51 +220,23 @@ grep -aq '\[rc=0\]' "$events_dir/screen.txt" && check "key events: every case ra
 run_case x86_64 missing-input
 run_case x86_64 count-mismatch --size 200000 --seed 5 --headerDelta 1
 run_case x86_64 unaccounted --size 200000 --seed 6 --furtherObjects 2
-run_case x86_64 full-clean --size 2000000 --seed 7
+run_case x86_64 full-clean --old-output --size 2000000 --seed 7
 run_case x86_64 linked-output --linked-output --size 200000 --seed 8
 
-# qrvsetcount, once, on a Qrvdata.out whose header says three objects more
-# than it holds, with the database it came from beside it: console output,
-# exit status and the rewritten Qrvdata.out against the Linux build, and
-# Qrvdata.sds unchanged.
-setcount_case() {
-  local lin="$scratch/setcount-linux" win="$scratch/setcount-wine" ls=0 ws=0
-  mkdir -p "$lin" "$win"
-  "$gen" "$scratch/setcount.out" --size 300000 --seed 21 --headerDelta 3
-  "$gen" "$scratch/setcount.sds" --size 100000 --seed 22
-  for d in "$lin" "$win"; do
-    cp "$scratch/setcount.out" "$d/Qrvdata.out"
-    cp "$scratch/setcount.sds" "$d/Qrvdata.sds"
-  done
-  (cd "$lin" && setsid "$linux/qrvsetcount" </dev/null >"$scratch/setcount.linux.txt" 2>/dev/null) \
-    || ls=$?
-  (cd "$win" && timeout 120 setsid "$wine" "$win64/qrvsetcount.exe" </dev/null \
-      >"$scratch/setcount.wine.txt" 2>/dev/null) || ws=$?
-  sed 's/$/\r/' "$scratch/setcount.linux.txt" | head -c -1 >"$scratch/setcount.expected.txt"
-  cmp -s "$scratch/setcount.expected.txt" "$scratch/setcount.wine.txt" \
-    && check "x86_64 qrvsetcount: console output" ok \
-    || { check "x86_64 qrvsetcount: console output" no
-         diff <(od -c "$scratch/setcount.expected.txt") <(od -c "$scratch/setcount.wine.txt") | head -10; }
-  [ "$ls" = 0 ] && [ "$ws" = 0 ] && check "x86_64 qrvsetcount: exit status 0" ok \
-    || check "x86_64 qrvsetcount: exit status $ws, Linux $ls" no
-  # The case only counts if the count was in fact rewritten.
-  cmp -s "$scratch/setcount.out" "$lin/Qrvdata.out" \
-    && check "x86_64 qrvsetcount: Linux build changed the header" no \
-    || check "x86_64 qrvsetcount: Linux build changed the header" ok
-  cmp -s "$lin/Qrvdata.out" "$win/Qrvdata.out" && check "x86_64 qrvsetcount: Qrvdata.out byte for byte" ok \
-    || check "x86_64 qrvsetcount: Qrvdata.out byte for byte" no
-  cmp -s "$scratch/setcount.sds" "$win/Qrvdata.sds" && check "x86_64 qrvsetcount: Qrvdata.sds unchanged" ok \
-    || check "x86_64 qrvsetcount: Qrvdata.sds unchanged" no
-}
-setcount_case
+# qrvsetcount on the clean that the Linux qrvclean wrote (its count then
+# written), and on that clean cut short (refused, nothing changed).
+run_case x86_64 setcount-right --setcount --size 300000 --seed 21
+run_case x86_64 setcount-cut --setcount --cut-output --size 300000 --seed 22
 
 # The shipped program, its emulated runs side by side: their time is
 # nearly all Wine starting, and the machine has a core for each pair.
 i686_cases=(
   "missing-input"
   "count-mismatch --size 200000 --seed 5 --headerDelta 1"
-  "full-clean --size 2000000 --seed 7"
+  "full-clean --old-output --size 2000000 --seed 7"
   "linked-output --linked-output --size 200000 --seed 8"
+  "setcount-right --setcount --size 300000 --seed 21"
+  "setcount-cut --setcount --cut-output --size 300000 --seed 22"
 )
 for c in "${i686_cases[@]}"; do
   # shellcheck disable=SC2086  # the case's words are its arguments
