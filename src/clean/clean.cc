@@ -6,7 +6,7 @@
 namespace qrv {
 
 int32_t cleanImage(uint8_t* bytes, int32_t length, CleanMemory& memory) {
-  judgeRecords(bytes, length, memory.characters, memory.ships, memory.keptKeys.get());
+  judgeRecords(bytes, length, memory.characters, memory.ships, memory.keptOrder.get());
   const int32_t rangeCount =
       collectRemovedRanges(length, memory.characters, memory.ships, memory.ranges.get());
   return filterImageInPlace(bytes, length, memory.ranges.get(), rangeCount, memory.textWindow.get(),

@@ -16,7 +16,7 @@ namespace qrv {
 struct CleanMemory {
   RecordTable characters;                // the census's character count of rows
   RecordTable ships;                     // the census's ship count of rows
-  std::unique_ptr<OwnerKey[]> keptKeys;  // characters.count entries
+  std::unique_ptr<int32_t[]> keptOrder;  // characters.count entries
   std::unique_ptr<ByteRange[]> ranges;   // characters.count + ships.count entries
   std::unique_ptr<char[]> textWindow;    // textImageSize(windowLength) characters
   int32_t windowLength = 0;

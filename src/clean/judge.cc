@@ -7,7 +7,7 @@
 namespace qrv {
 
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  OwnerKey* keptKeys) {
+                  int32_t* keptOrder) {
   findCharacterOffsets(bytes, length, characters);
   readRecordLengths(bytes, length, kCharacterLayout, characters);
   flagShortCharacters(characters);
@@ -15,7 +15,7 @@ void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters,
   findShipOffsets(bytes, length, ships);
   readRecordLengths(bytes, length, kShipLayout, ships);
   makeShipKeys(bytes, length, ships);
-  flagUnownedShips(characters, ships, keptKeys);
+  flagUnownedShips(characters, ships, keptOrder);
 }
 
 }  // namespace qrv

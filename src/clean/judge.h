@@ -10,8 +10,8 @@ namespace qrv {
 
 // Fills every column of both tables from the image.
 // REQUIRES: the table counts are the census counts of the image.
-// REQUIRES: `keptKeys` is scratch with characters.count entries.
+// REQUIRES: `keptOrder` is scratch with characters.count entries.
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  OwnerKey* keptKeys);
+                  int32_t* keptOrder);
 
 }  // namespace qrv

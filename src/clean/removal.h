@@ -20,7 +20,7 @@ void flagShortCharacters(RecordTable& characters);
 // kept character's key text with every ship's; a sorted copy of the kept
 // keys makes it cost n log n instead of their product.
 // REQUIRES: every character's removal is final (flagShortCharacters).
-// REQUIRES: `keptKeys` is scratch with characters.count entries.
-void flagUnownedShips(const RecordTable& characters, RecordTable& ships, OwnerKey* keptKeys);
+// REQUIRES: `keptOrder` is scratch with characters.count entries.
+void flagUnownedShips(const RecordTable& characters, RecordTable& ships, int32_t* keptOrder);
 
 }  // namespace qrv

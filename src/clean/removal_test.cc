@@ -79,7 +79,7 @@ TEST(FlagUnownedShips, Cases) {
     RecordTable ships = test::makeTable(count + 1, {}, c.shipLengths, c.shipKeys,
                                         std::vector<uint8_t>(count + 1, 7));
     ships.count = count;
-    std::vector<OwnerKey> scratch(c.characterKeys.size());
+    std::vector<int32_t> scratch(c.characterKeys.size());
     flagUnownedShips(characters, ships, scratch.data());
     EXPECT_EQ(test::column(ships.removed, count + 1).back(), 7) << c.name << ": past the count";
     EXPECT_EQ(test::column(ships.removed, count), c.expected) << c.name;
@@ -99,7 +99,7 @@ TEST(FlagUnownedShips, SameOutcomeAsComparingEveryPair) {
   }
   for (int j = 0; j < 500; ++j) shipKeys.push_back(key("0123456789ABCDEFG"[next() % 17]));
   std::vector<int32_t> shipLengths(shipKeys.size(), 100);
-  std::vector<OwnerKey> scratch(300);
+  std::vector<int32_t> scratch(300);
   const RecordTable characters = test::makeTable(300, {}, {}, characterKeys, characterFlags);
   RecordTable ships = test::makeTable(500, {}, shipLengths, shipKeys);
   flagUnownedShips(characters, ships, scratch.data());
@@ -145,7 +145,7 @@ TEST(FlagUnownedShips, KeysCraftedAgainstAHashTable) {
       test::makeTable(kCharacters, {}, {}, characterKeys, characterFlags);
   RecordTable ships =
       test::makeTable(count, {}, std::vector<int32_t>(shipKeys.size(), 100), shipKeys);
-  std::vector<OwnerKey> scratch(characterKeys.size());
+  std::vector<int32_t> scratch(characterKeys.size());
   flagUnownedShips(characters, ships, scratch.data());
   EXPECT_EQ(test::column(ships.removed, count), expected);
 }
