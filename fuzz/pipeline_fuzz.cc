@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t filteredLength = length - removedByteCount(ranges.get(), rangeCount);
   // Small windows put window edges inside records; the run's own length too.
   const int32_t window = size % 2 == 0 ? kTextWindowLength : 1 + static_cast<int32_t>(size % 61);
-  std::unique_ptr<char[]> textWindow = allocateArray<char>(textImageSize(window));
+  std::unique_ptr<TextCell[]> textWindow = allocateArray<TextCell>(textImageCells(window));
   uint8_t* filtered = image.get();
   const int32_t written =
       filterImageInPlace(filtered, length, ranges.get(), rangeCount, textWindow.get(), window);

@@ -70,7 +70,7 @@ ExitCode runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
       static_cast<int32_t>(length - removedByteCount(ranges.get(), rangeCount));
 
   const int32_t window = std::min(length, kTextWindowLength);
-  std::unique_ptr<char[]> textWindow = allocateArray<char>(textImageSize(window));
+  std::unique_ptr<TextCell[]> textWindow = allocateArray<TextCell>(textImageCells(window));
   if (!textWindow) return fail(kOutputNotReadBack, msg::kNoMemoryForTextImage, msg::kError6);
   // The filtered image is assembled in place at the front of the input's
   // buffer: memory touched for the first time costs more than any pass over
