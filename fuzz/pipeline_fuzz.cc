@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small windows put window edges inside records; the run's own length too.
   if (size % 2 != 0) {
     memory.windowLength = 1 + static_cast<int32_t>(size % 61);
-    memory.textWindow = allocateArray<char>(textImageSize(memory.windowLength));
+    memory.textWindow = allocateArray<TextCell>(textImageCells(memory.windowLength));
   }
   uint8_t* filtered = image.get();
   const int32_t written = cleanImage(filtered, length, memory);

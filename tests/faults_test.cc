@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "clean/filtered_image.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/malformed.h"
 #include "oracle.h"
@@ -250,10 +251,11 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
        tags,
        {.args = {}, .addressSpaceLimit = int64_t{72} << 20},
        "Fatal:  Not enough memory for the record tables.\n"},
-      // A window of 64 KiB of input, three characters of text each.
+      // The text image's window: one cell per input byte.
       {"text image",
        db,
-       {.args = {}, .failMallocSize = 3 << 16},
+       {.args = {},
+        .failMallocSize = textImageCells(kTextWindowLength) * int64_t{sizeof(TextCell)}},
        "Fatal:  Not enough memory for the text image.\n"},
       // The read-back's window of 4 MiB.
       {"read-back window",

@@ -46,6 +46,44 @@ constexpr std::array<int8_t, 256> makeHexValues() {
 inline constexpr auto kByteTexts = detail::makeByteTexts();
 inline constexpr auto kHexValues = detail::makeHexValues();
 
+// A text cell: the three characters of a text and a zero terminator in one
+// 32-bit word, the first character in the low byte. Texts held as cells
+// compare as whole words, and many at a time in vector code.
+using TextCell = uint32_t;
+
+// The cell of a three-character text.
+constexpr TextCell textCell(std::string_view text) {
+  return TextCell{static_cast<uint8_t>(text[0])} | TextCell{static_cast<uint8_t>(text[1])} << 8 |
+         TextCell{static_cast<uint8_t>(text[2])} << 16;
+}
+
+namespace detail {
+constexpr std::array<TextCell, 256> makeByteTextCells() {
+  std::array<TextCell, 256> cells{};
+  for (int v = 0; v < 256; ++v) {
+    cells[v] = textCell(std::string_view(kByteTexts[v].data(), kByteTexts[v].size()));
+  }
+  return cells;
+}
+}  // namespace detail
+
+// The cells of the 256 byte texts, indexed like kByteTexts.
+inline constexpr auto kByteTextCells = detail::makeByteTextCells();
+
+inline TextCell byteTextCell(uint8_t b) { return kByteTextCells[b]; }
+
+// The byte (its 8-bit pattern) whose text is in `cell`, for every byte text
+// cell; for any other cell (the removal marker, ...) the result means
+// nothing, so the caller tells those apart first. Arithmetic on the two
+// digits at once, no table and no branch, so that a loop of these becomes
+// vector code: a digit's value is its low four bits, plus 9 for 'A'..'F'
+// (0x41..0x46, the only digits with bit 6 set).
+inline uint8_t byteOfTextCell(TextCell cell) {
+  const TextCell digits = cell >> 8;  // the high digit in the low byte, the low digit above
+  const TextCell values = (digits & 0x0F0F) + 9 * (digits >> 6 & 0x0101);
+  return static_cast<uint8_t>(values << 4 | values >> 8);
+}
+
 // The text of byte b (taken as a signed value, as image bytes are) as a view
 // of the constant table. Allocates nothing; the scanners compare these.
 inline std::string_view byteTextView(int8_t b) {

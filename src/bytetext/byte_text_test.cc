@@ -42,6 +42,16 @@ TEST(ByteText, EveryByteHasItsOwnThreeCharacterTextAndComesBack) {
   EXPECT_EQ(seen.size(), 256u);
 }
 
+TEST(ByteText, EveryByteTextCellHoldsItsTextAndDecodesAsTheText) {
+  for (int v = 0; v < 256; ++v) {
+    const auto b = static_cast<int8_t>(v);
+    const TextCell cell = byteTextCell(static_cast<uint8_t>(v));
+    EXPECT_EQ(cell, textCell(byteTextView(b))) << v;
+    EXPECT_EQ(cell >> 24, 0u) << v << ": the terminator";
+    EXPECT_EQ(static_cast<int8_t>(byteOfTextCell(cell)), textToByte(byteTextView(b))) << v;
+  }
+}
+
 TEST(ByteText, StringsThatAreNoByteTextDecodeToTheNoTextValue) {
   for (const char* text : {"OUT", "", "+0", "+000", "+0a", "-ff", "+80", "-7F", "*00", "+G0"}) {
     EXPECT_EQ(textToByte(text), kNotAByteText) << text;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bytetext/byte_text.h"
 #include "clean/removed_ranges.h"
 #include "scan/record_table.h"
 
@@ -14,11 +15,11 @@ namespace qrv {
 // The working memory of one clean, had before anything is touched, so that
 // a clean never stops half way for want of it.
 struct CleanMemory {
-  RecordTable characters;                // the census's character count of rows
-  RecordTable ships;                     // the census's ship count of rows
-  std::unique_ptr<int32_t[]> keptOrder;  // characters.count entries
-  std::unique_ptr<ByteRange[]> ranges;   // characters.count + ships.count entries
-  std::unique_ptr<char[]> textWindow;    // textImageSize(windowLength) characters
+  RecordTable characters;                  // the census's character count of rows
+  RecordTable ships;                       // the census's ship count of rows
+  std::unique_ptr<int32_t[]> keptOrder;    // characters.count entries
+  std::unique_ptr<ByteRange[]> ranges;     // characters.count + ships.count entries
+  std::unique_ptr<TextCell[]> textWindow;  // textImageCells(windowLength) cells
   int32_t windowLength = 0;
 };
 

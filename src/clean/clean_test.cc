@@ -32,7 +32,7 @@ TEST(CleanImage, MatchesThePlainReference) {
       ASSERT_EQ(allocateCleanMemory(census, length, memory), CleanMemoryShortfall::kNone);
       if (window > 0) {
         memory.windowLength = window;
-        memory.textWindow = allocateArray<char>(textImageSize(window));
+        memory.textWindow = allocateArray<TextCell>(textImageCells(window));
       }
       const int32_t filtered = cleanImage(image.data(), length, memory);
       image.resize(static_cast<size_t>(filtered));

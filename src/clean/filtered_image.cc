@@ -1,35 +1,22 @@
 #include "clean/filtered_image.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-
-#include "bytetext/byte_text.h"
 
 namespace qrv {
 namespace {
 
-// The byte texts behind one spare character, so that one four-character
-// store writes an entry; the spare lands on the last character of the entry
-// before, which is made next.
-constexpr auto kTextsAfterSpare = [] {
-  std::array<std::array<char, 4>, 256> texts{};
-  for (int v = 0; v < 256; ++v)
-    texts[v] = {'\0', kByteTexts[v][0], kByteTexts[v][1], kByteTexts[v][2]};
-  return texts;
-}();
+// Entries per block of the assembly: a block with no marker in it is decoded
+// and stored whole.
+constexpr int32_t kAssemblyBlock = 64;
 
 }  // namespace
 
-void buildTextImage(const uint8_t* bytes, char* textImage, int32_t length) {
-  for (int32_t i = length - 1; i >= 1; --i) {
-    const uint8_t b = bytes[i];
-    std::memcpy(textImage + 3 * int64_t{i} - 1, kTextsAfterSpare[b].data(), 4);
-  }
-  if (length > 0) std::memcpy(textImage, byteTextView(static_cast<int8_t>(bytes[0])).data(), 3);
+void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) textImage[i] = byteTextCell(bytes[i]);
 }
 
-void markRemovedRecords(char* textImage, int32_t windowStart, int32_t windowLength,
+void markRemovedRecords(TextCell* textImage, int32_t windowStart, int32_t windowLength,
                         const ByteRange* ranges, int32_t rangeCount) {
   const int64_t windowEnd = int64_t{windowStart} + windowLength;
   // The first range that ends inside or after the window.
@@ -39,25 +26,47 @@ void markRemovedRecords(char* textImage, int32_t windowStart, int32_t windowLeng
   for (; range != ranges + rangeCount && range->start < windowEnd; ++range) {
     const int64_t first = std::max(range->start, windowStart);
     const int64_t end = std::min<int64_t>(range->end, windowEnd);
-    for (int64_t e = first; e < end; ++e) {
-      std::memcpy(textImage + 3 * (e - windowStart), kRemovalMarker.data(), 3);
+    if (first < end) {
+      std::fill(textImage + (first - windowStart), textImage + (end - windowStart),
+                kRemovalMarkerCell);
     }
   }
 }
 
-int32_t assembleFilteredImage(const char* textImage, int32_t imageLength, uint8_t* buffer,
+int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, uint8_t* buffer,
                               int32_t capacity) {
   int32_t k = 0;
-  for (int32_t i = 0; i < imageLength && k < capacity; ++i) {
-    const std::string_view entry = textImageEntry(textImage, i);
-    if (entry == kRemovalMarker) continue;
-    buffer[k++] = static_cast<uint8_t>(textToByte(entry));
+  int32_t i = 0;
+  // Every entry of a block is tested against the marker and decoded in one
+  // loop without branches, which the compiler makes vector code; only a block
+  // that holds the marker is compacted entry by entry.
+  for (; i + kAssemblyBlock <= imageLength && k + kAssemblyBlock <= capacity; i += kAssemblyBlock) {
+    const TextCell* cells = textImage + i;
+    uint8_t decoded[kAssemblyBlock];
+    // A word, not a bool: the compiler vectorises the loop only then.
+    TextCell marked = 0;
+    for (int32_t j = 0; j < kAssemblyBlock; ++j) {
+      marked |= cells[j] == kRemovalMarkerCell ? 1 : 0;
+      decoded[j] = byteOfTextCell(cells[j]);
+    }
+    if (marked == 0) {
+      std::memcpy(buffer + k, decoded, kAssemblyBlock);
+      k += kAssemblyBlock;
+      continue;
+    }
+    for (int32_t j = 0; j < kAssemblyBlock; ++j) {
+      buffer[k] = decoded[j];
+      k += cells[j] != kRemovalMarkerCell;
+    }
+  }
+  for (; i < imageLength && k < capacity; ++i) {
+    if (textImage[i] != kRemovalMarkerCell) buffer[k++] = byteOfTextCell(textImage[i]);
   }
   return k;
 }
 
 int32_t filterImageInPlace(uint8_t* bytes, int32_t length, const ByteRange* ranges,
-                           int32_t rangeCount, char* textWindow, int32_t windowLength) {
+                           int32_t rangeCount, TextCell* textWindow, int32_t windowLength) {
   int32_t kept = 0;
   int32_t start = 0;
   while (start < length && windowLength > 0) {

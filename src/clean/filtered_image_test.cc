@@ -21,11 +21,11 @@ std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector
   const auto length = static_cast<int32_t>(image.size());
   const std::vector<ByteRange> ranges = test::removedRanges(length, chars, ships);
   const auto rangeCount = static_cast<int32_t>(ranges.size());
-  std::vector<char> text(static_cast<size_t>(textImageSize(length)));
+  std::vector<TextCell> text(static_cast<size_t>(textImageCells(length)));
   buildTextImage(image.data(), text.data(), length);
   markRemovedRecords(text.data(), 0, length, ranges.data(), rangeCount);
   int32_t marked = 0;
-  for (int32_t i = 0; i < length; ++i) marked += textImageEntry(text.data(), i) == kRemovalMarker;
+  for (const TextCell entry : text) marked += entry == kRemovalMarkerCell;
   EXPECT_EQ(marked, removedByteCount(ranges.data(), rangeCount));
   std::vector<uint8_t> out(image.size() + 1, 0xCC);
   const int32_t written = assembleFilteredImage(text.data(), length, out.data(), length - marked);
@@ -33,9 +33,10 @@ std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector
   EXPECT_EQ(out[static_cast<size_t>(written)], 0xCC) << "wrote past the filtered length";
   out.resize(static_cast<size_t>(written));
 
-  for (int32_t window : {1, 2, 3, 4, 7, length + 1}) {
+  // Windows of 63 to 65 put window edges next to the assembly's blocks.
+  for (int32_t window : {1, 2, 3, 4, 7, 63, 64, 65, length + 1}) {
     std::vector<uint8_t> buffer = image;
-    std::vector<char> textWindow(static_cast<size_t>(textImageSize(window)));
+    std::vector<TextCell> textWindow(static_cast<size_t>(textImageCells(window)));
     const int32_t kept = filterImageInPlace(buffer.data(), length, ranges.data(), rangeCount,
                                             textWindow.data(), window);
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + kept), out)
@@ -50,11 +51,21 @@ std::vector<uint8_t> bytes(std::initializer_list<int> values) {
   return v;
 }
 
+// The entries of a text image written out: each cell's three characters.
+std::string texts(const std::vector<TextCell>& cells) {
+  std::string s;
+  for (const TextCell c : cells) {
+    for (int k = 0; k < 3; ++k) s += static_cast<char>(c >> (8 * k) & 0xFF);
+  }
+  return s;
+}
+
 TEST(BuildTextImage, EveryByteBecomesItsText) {
   const std::vector<uint8_t> image = bytes({0x00, 0x3F, 0x80, 0xFF});
-  std::vector<char> text(13, '#');
+  std::vector<TextCell> text(5, textCell("###"));
   buildTextImage(image.data(), text.data(), 4);
-  EXPECT_EQ(std::string(text.begin(), text.end()), "+00+3F-80-FF#");
+  EXPECT_EQ(texts(text), "+00+3F-80-FF###");
+  for (const TextCell c : text) EXPECT_EQ(c >> 24, 0u) << "the terminator";
 }
 
 TEST(FilteredImage, Cases) {
@@ -81,9 +92,9 @@ TEST(FilteredImage, Cases) {
 TEST(MarkRemovedRecords, WindowMarksOnlyItsOwnEntries) {
   // Image positions 4..9 in the window; ranges cross both of its edges.
   const std::vector<ByteRange> ranges = {{0, 5}, {6, 7}, {9, 12}, {20, 30}};
-  std::string text(18, '.');
+  std::vector<TextCell> text(7, textCell("..."));
   markRemovedRecords(text.data(), 4, 6, ranges.data(), 4);
-  EXPECT_EQ(text, "OUT...OUT......OUT");
+  EXPECT_EQ(texts(text), "OUT...OUT......OUT...");
 }
 
 TEST(FilteredImage, EveryByteValuePassesUnchanged) {
@@ -95,13 +106,40 @@ TEST(FilteredImage, EveryByteValuePassesUnchanged) {
   EXPECT_EQ(filter(image, {{0x0A, 0x16}}, {}), expected);
 }
 
+TEST(FilteredImage, RemovedRangesAtTheAssemblyBlocksEdges) {
+  std::vector<uint8_t> image;
+  for (int v = 0; v < 300; ++v) image.push_back(static_cast<uint8_t>(v * 7));
+  const std::vector<Removed> removed = {{63, 2}, {127, 1}, {128, 64}, {299, 1}};
+  std::vector<uint8_t> expected;
+  for (int v = 0; v < 300; ++v) {
+    const bool gone = (v >= 63 && v < 65) || (v >= 127 && v < 192) || v == 299;
+    if (!gone) expected.push_back(image[static_cast<size_t>(v)]);
+  }
+  EXPECT_EQ(filter(image, removed, {}), expected);
+}
+
 TEST(FilteredImage, AssemblyStopsAtTheCapacity) {
-  const std::vector<uint8_t> image = bytes({1, 2, 3});
-  std::vector<char> text(9);
-  buildTextImage(image.data(), text.data(), 3);
-  uint8_t out[3] = {0, 0, 0};
-  EXPECT_EQ(assembleFilteredImage(text.data(), 3, out, 2), 2);
-  EXPECT_EQ(out[2], 0);
+  // Capacities inside and past the first block of 64, with and without a
+  // removed entry before them.
+  std::vector<uint8_t> image;
+  for (int v = 0; v < 200; ++v) image.push_back(static_cast<uint8_t>(v));
+  const struct {
+    int32_t capacity;
+    int32_t removed;  // entry marked "OUT", or -1
+  } kCases[] = {{2, -1}, {63, -1}, {64, -1}, {65, -1}, {100, -1}, {100, 10}, {190, 70}};
+  for (const auto& c : kCases) {
+    std::vector<TextCell> text(200);
+    buildTextImage(image.data(), text.data(), 200);
+    if (c.removed >= 0) text[static_cast<size_t>(c.removed)] = kRemovalMarkerCell;
+    std::vector<uint8_t> out(201, 0xCC);
+    EXPECT_EQ(assembleFilteredImage(text.data(), 200, out.data(), c.capacity), c.capacity)
+        << c.capacity;
+    std::vector<uint8_t> expected = image;
+    if (c.removed >= 0) expected.erase(expected.begin() + c.removed);
+    expected.resize(static_cast<size_t>(c.capacity));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.capacity), expected) << c.capacity;
+    EXPECT_EQ(out[static_cast<size_t>(c.capacity)], 0xCC) << c.capacity << ": wrote past it";
+  }
 }
 
 }  // namespace

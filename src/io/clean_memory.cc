@@ -29,7 +29,7 @@ CleanMemoryShortfall allocateCleanMemory(const ObjectCensus& census, int32_t len
   }
   // At least one entry, so that an empty image has a window too.
   memory.windowLength = std::max(1, std::min(length, kTextWindowLength));
-  memory.textWindow = allocateArray<char>(textImageSize(memory.windowLength));
+  memory.textWindow = allocateArray<TextCell>(textImageCells(memory.windowLength));
   return memory.textWindow ? CleanMemoryShortfall::kNone : CleanMemoryShortfall::kTextWindow;
 }
 

@@ -5,6 +5,8 @@
 // The scanners only look at bytes [0, length-1] of the image they are given.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -22,43 +24,57 @@ inline constexpr std::string_view kPreparedMissionsTag = "?AVtPreparedMissions@@
 inline constexpr std::string_view kAuctionItemTag = "?AVtAuctionItem@@";
 
 // True when the window of tag.size() bytes at `window` holds the tag, tested
-// byte by byte on their texts and given up at the first mismatch.
+// byte by byte on their texts (as whole text cells) and given up at the
+// first mismatch.
 // REQUIRES: the whole window lies inside the image.
 inline bool windowHoldsTag(const uint8_t* window, std::string_view tag) {
   for (size_t k = 0; k < tag.size(); ++k) {
-    if (byteTextView(static_cast<int8_t>(window[k])) != byteTextView(static_cast<int8_t>(tag[k]))) {
-      return false;
-    }
+    if (byteTextCell(window[k]) != byteTextCell(static_cast<uint8_t>(tag[k]))) return false;
   }
   return true;
 }
 
+// Start positions per block of a tag scan: one bit each in a 64-bit mask.
+inline constexpr int32_t kTagScanBlock = 64;
+
+// Bit i set, for i < count <= kTagScanBlock, when the window at block + i
+// begins with the tag prefix: a filter on raw bytes, in a loop without
+// branches that the compiler makes vector code and that costs the same
+// whatever the bytes.
+// REQUIRES: block[0 .. count + 2] lie inside the image.
+uint64_t tagPrefixMask(const uint8_t* block, int32_t count);
+
 // Calls found(p) for every start position p, in increasing order, at which
-// the whole tag lies in the image. Every position is tested; a match skips
-// nothing. A window whose first byte differs from the tag's fails on its
-// first text, so the scan jumps straight to the candidates with memchr; a
-// candidate's first byte is then known to match, and the test goes on from
-// its second.
+// the whole tag lies in the image. Each byte is looked at a bounded number of
+// times, whatever the image: the scan jumps to the next "?" with memchr,
+// filters the 64 start positions from there on the prefix in one block, and
+// tests only the windows that begin with the whole prefix on their texts.
+// "?" occurs in a tag only at its first byte, so a window that holds "?", or
+// "?A", or "?AV" but not the prefix is dismissed by the filter without a test
+// of its own, and two windows that hold the prefix lie at least 4 bytes apart.
+// REQUIRES: the tag begins with the tag prefix.
 template <typename Found>
 void forEachTag(const uint8_t* bytes, int32_t length, std::string_view tag, Found&& found) {
   const int64_t tagLength = static_cast<int64_t>(tag.size());
-  if (tagLength == 0 || length < tagLength) return;
-  const int32_t lastStart = static_cast<int32_t>(length - tagLength);
-  const uint8_t first = static_cast<uint8_t>(tag[0]);
-  const std::string_view rest = tag.substr(1);
+  if (length < tagLength) return;
+  const auto lastStart = static_cast<int32_t>(length - tagLength);
+  const auto first = static_cast<uint8_t>(kTagPrefix[0]);
   int32_t p = 0;
   while (p <= lastStart) {
-    // A run of candidates (a file of "?" bytes) costs no call per byte.
     if (bytes[p] != first) {
       const void* hit = std::memchr(bytes + p, first, static_cast<size_t>(lastStart - p) + 1);
       if (hit == nullptr) return;
       p = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - bytes);
     }
-    if (windowHoldsTag(bytes + p + 1, rest)) found(p);
-    ++p;
+    // The block's windows end by the last byte of the image: tagLength >= 4.
+    const int32_t count = std::min(kTagScanBlock, lastStart - p + 1);
+    for (uint64_t mask = tagPrefixMask(bytes + p, count); mask != 0; mask &= mask - 1) {
+      const int32_t start = p + std::countr_zero(mask);
+      if (windowHoldsTag(bytes + start, tag)) found(start);
+    }
+    p += count;
   }
 }
-
 // The number of occurrences of `tag` in the image, 0 or more.
 int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag);
 
