@@ -6,8 +6,11 @@ DEMO_BUILD ?= build-demo
 JOBS ?= $(shell nproc)
 RUNS ?= 5
 FUZZ_SECONDS ?= 60
+# The one version, from CMakeLists.txt's project(); it names the release zip.
+VERSION := $(shell sed -n 's/^project.qrvclean VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+RELEASE_ZIP = dist/qrvclean-$(VERSION)-win32.zip
 
-.PHONY: all build test demo clean format windows test-windows bench test-sanitize fuzz
+.PHONY: all build test demo clean format windows release test-windows bench test-sanitize fuzz
 # Each target installs, builds and runs in its own steps; two of them side by
 # side would run two package installs at once.
 .NOTPARALLEL:
@@ -40,8 +43,13 @@ windows:
 	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvkeyevents || exit 1; \
 	done
 
-test-windows: build windows
-	tests/windows/test-windows.sh $(BUILD) build-win-i686 build-win-x86_64
+# The operators' download: the i686 programs, the guide, their SHA-256.
+release: windows
+	tools/release.sh $(VERSION) build-win-i686 $(RELEASE_ZIP)
+
+# Runs the programs taken out of the release zip, and the x86_64 build.
+test-windows: build release
+	tests/windows/test-windows.sh $(BUILD) $(RELEASE_ZIP) build-win-x86_64 $(VERSION)
 
 # Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
@@ -74,4 +82,4 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-*
+	rm -rf $(BUILD) build-* dist
