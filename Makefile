@@ -1,40 +1,66 @@
-# Thin wrapper over CMake. `make demo` and `make test` work on a fresh machine.
+# Thin wrapper over CMake. `make demo` needs only a compiler, CMake and make;
+# `make test` and the targets after it install what they need
+# (tools/install-test-deps.sh).
 BUILD ?= build
+DEMO_BUILD ?= build-demo
 JOBS ?= $(shell nproc)
 RUNS ?= 5
 FUZZ_SECONDS ?= 60
+# The one version, from CMakeLists.txt's project(); it names the release zip.
+VERSION := $(shell sed -n 's/^project.qrvclean VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+RELEASE_ZIP = dist/qrvclean-$(VERSION)-win32.zip
 
-.PHONY: all build test demo clean format windows test-windows bench test-sanitize fuzz
+.PHONY: all build test demo clean format windows release test-windows bench test-sanitize fuzz
+# Each target installs, builds and runs in its own steps; two of them side by
+# side would run two package installs at once.
+.NOTPARALLEL:
 all: build
 
 build:
+	tools/install-test-deps.sh
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	tools/demo.sh $(BUILD)
+# Builds only the three programs the demo runs, in a folder of its own, never
+# with GoogleTest; the build's output goes to a log shown only on failure.
+demo:
+	@echo "Building qrvclean, qrvsetcount and qrvgen in $(DEMO_BUILD) (log: $(DEMO_BUILD)/build.log)..."
+	@mkdir -p $(DEMO_BUILD)
+	@{ cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF \
+	    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON && \
+	  cmake --build $(DEMO_BUILD) -j $(JOBS) --target qrvclean qrvsetcount qrvgen; } \
+	  >$(DEMO_BUILD)/build.log 2>&1 || { cat $(DEMO_BUILD)/build.log; exit 1; }
+	@tools/demo.sh $(DEMO_BUILD)
 
 windows:
+	tools/install-test-deps.sh --windows
 	for arch in i686 x86_64; do \
 	  cmake -S . -B build-win-$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=$$arch \
 	    -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF >/dev/null && \
 	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvkeyevents || exit 1; \
 	done
 
-test-windows: build windows
-	tests/windows/test-windows.sh $(BUILD) build-win-i686 build-win-x86_64
+# The operators' download: the i686 programs, the guide, their SHA-256.
+release: windows
+	tools/release.sh $(VERSION) build-win-i686 $(RELEASE_ZIP)
+
+# Runs the programs taken out of the release zip, and the x86_64 build.
+test-windows: build release
+	tests/windows/test-windows.sh $(BUILD) $(RELEASE_ZIP) build-win-x86_64 $(VERSION)
 
 # Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
+	tools/install-test-deps.sh
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_SANITIZE=ON >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer over the in-memory clean, from generated seeds, for FUZZ_SECONDS.
 fuzz:
+	tools/install-test-deps.sh --fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQRV_TESTS=OFF -DQRV_FUZZ=ON -DQRV_SANITIZE=ON >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target qrvfuzz qrvseeds
@@ -56,4 +82,4 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-*
+	rm -rf $(BUILD) build-* dist

@@ -83,7 +83,19 @@ TEST(Qrvgen, BadCommandLinesExit2WritingNothing) {
       {{"db", "--size"}, "--size"},
       {{"db", "--seed", "3", "--keptCharacters"}, "--keptCharacters"},
       {{"db", "--size", "abc"}, "--size"},
-      {{"db", "--size", "12k"}, "--size"},
+      {{"db", "--size", "12k"}, "--size"},  // the suffixes are K, M and G only
+      {{"db", "--size", "4MB"}, "--size"},
+      {{"db", "--size", "4KM"}, "--size"},
+      {{"db", "--size", "M"}, "--size"},
+      {{"db", "--size", "M4"}, "--size"},
+      {{"db", "--size", "4 M"}, "--size"},
+      {{"db", "--size", "1.5M"}, "--size"},
+      {{"db", "--size", "-1K"}, "--size"},
+      {{"db", "--size", "2G"}, "--size"},  // 2147483648
+      {{"db", "--size", "2097152K"}, "--size"},
+      {{"db", "--size", "9223372036854775807G"}, "--size"},
+      {{"db", "--characterMax", "2G"}, "--characterMax"},
+      {{"db", "--keptCharacters", "4K"}, "--keptCharacters"},  // a count, not a size
       {{"db", "--size", ""}, "--size"},
       {{"db", "--size", " 9000"}, "--size"},
       {{"db", "--size", "-1"}, "--size"},
@@ -116,37 +128,59 @@ TEST(Qrvgen, BadCommandLinesExit2WritingNothing) {
   }
 }
 
+// Every field option, its field, and a value for it that differs from its
+// default.
+struct FieldOption {
+  std::string option;
+  int32_t gen::DatabaseShape::*member;
+  int32_t value;
+};
+using S = gen::DatabaseShape;
+const FieldOption kFieldOptions[] = {
+    {"keptCharacters", &S::keptCharacters, 7},
+    {"shortCharacters", &S::shortCharacters, 0},
+    {"shipsOfKept", &S::shipsOfKept, 9},
+    {"shipsOfShort", &S::shipsOfShort, 8},
+    {"shipsOfMissing", &S::shipsOfMissing, 6},
+    {"metaMapHexes", &S::metaMapHexes, 1},
+    {"newsStories", &S::newsStories, 2},
+    {"preparedMissions", &S::preparedMissions, 3},
+    {"auctionItems", &S::auctionItems, 4},
+    {"furtherObjects", &S::furtherObjects, 5},
+    {"characterMin", &S::characterMin, 44},  // the least a character holds
+    {"characterMax", &S::characterMax, 219},
+    {"shortMin", &S::shortMin, 44},
+    {"shortMax", &S::shortMax, 100},
+    {"shipMin", &S::shipMin, 48},  // the least a ship holds
+    {"shipMax", &S::shipMax, 70},
+    {"otherMin", &S::otherMin, 35},  // the least the longest other tag needs
+    {"otherMax", &S::otherMax, 60},
+    {"headerDelta", &S::headerDelta, -2},
+};
+
+// --help has a line for every option that gives its true default.
+TEST(Qrvgen, HelpGivesEveryOptionsDefault) {
+  const TempDir dir;
+  const GenRun run = runGen(dir.path, {"--help"});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("suffix K, M or G: powers of\n1024 (4M = 4194304 bytes)"),
+            std::string::npos)
+      << run.out;
+  const gen::DatabaseShape defaults;
+  for (const FieldOption& f : kFieldOptions) {
+    SCOPED_TRACE(f.option);
+    const size_t line = run.out.find("\n  --" + f.option + " ");
+    ASSERT_NE(line, std::string::npos) << run.out;
+    const std::string text = run.out.substr(line + 1, run.out.find('\n', line + 1) - line - 1);
+    EXPECT_NE(text.find("default " + std::to_string(defaults.*f.member) + ")"), std::string::npos)
+        << text;
+  }
+}
+
 // Each option lands in its own field: the file is what the library builds
 // for the shape the options describe.
 TEST(Qrvgen, WritesTheShapeTheOptionsDescribe) {
-  using S = gen::DatabaseShape;
-  struct Case {
-    std::string option;
-    int32_t S::*member;
-    int32_t value;
-  };
-  const Case cases[] = {
-      {"keptCharacters", &S::keptCharacters, 7},
-      {"shortCharacters", &S::shortCharacters, 0},
-      {"shipsOfKept", &S::shipsOfKept, 9},
-      {"shipsOfShort", &S::shipsOfShort, 8},
-      {"shipsOfMissing", &S::shipsOfMissing, 6},
-      {"metaMapHexes", &S::metaMapHexes, 1},
-      {"newsStories", &S::newsStories, 2},
-      {"preparedMissions", &S::preparedMissions, 3},
-      {"auctionItems", &S::auctionItems, 4},
-      {"furtherObjects", &S::furtherObjects, 5},
-      {"characterMin", &S::characterMin, 44},  // the least a character holds
-      {"characterMax", &S::characterMax, 219},
-      {"shortMin", &S::shortMin, 44},
-      {"shortMax", &S::shortMax, 100},
-      {"shipMin", &S::shipMin, 48},  // the least a ship holds
-      {"shipMax", &S::shipMax, 70},
-      {"otherMin", &S::otherMin, 35},  // the least the longest other tag needs
-      {"otherMax", &S::otherMax, 60},
-      {"headerDelta", &S::headerDelta, -2},
-  };
-  for (const Case& c : cases) {
+  for (const FieldOption& c : kFieldOptions) {
     SCOPED_TRACE(c.option);
     const TempDir dir;
     const GenRun run =
@@ -156,6 +190,38 @@ TEST(Qrvgen, WritesTheShapeTheOptionsDescribe) {
     shape.seed = 5;
     shape.*c.member = c.value;
     EXPECT_EQ(readFile(dir.file("db")), gen::generateDatabase(shape));
+  }
+}
+
+// K, M and G multiply by 1024, 1024^2 and 1024^3: the same bytes as the
+// plain number.
+TEST(Qrvgen, SizesTakeSuffixes) {
+  struct Case {
+    std::string option;
+    std::string suffixed;
+    std::string plain;
+    int status = 0;
+  };
+  const Case cases[] = {
+      {"size", "4M", "4194304"},
+      {"size", "3K", "3072"},
+      {"size", "0G", "0"},
+      {"characterMax", "1K", "1024"},
+      {"shipMax", "2K", "2048"},
+      {"otherMin", "0K", "0", 2},  // the value reaches the check of the least length
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.suffixed);
+    const TempDir suffixed;
+    const TempDir plain;
+    const GenRun a = runGen(suffixed.path, {"db", "--seed", "3", "--" + c.option, c.suffixed});
+    const GenRun b = runGen(plain.path, {"db", "--seed", "3", "--" + c.option, c.plain});
+    EXPECT_EQ(a.status, c.status) << a.err;
+    EXPECT_EQ(b.status, c.status) << b.err;
+    EXPECT_EQ(a.err, b.err);
+    if (c.status == 0) {
+      EXPECT_EQ(readFile(suffixed.file("db")), readFile(plain.file("db")));
+    }
   }
 }
 

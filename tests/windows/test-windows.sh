@@ -5,11 +5,14 @@
 # run as it ships, under 32-bit Wine, which this machine (it cannot start
 # i386 Linux programs) starts only through the user-mode emulator; each such
 # run takes a minute or more, so it gets a few small cases. The x86_64 build
-# of the same sources runs under 64-bit Wine for the rest.
+# of the same sources runs under 64-bit Wine for the rest. The i686 programs
+# are the ones in the release zip, taken out of it.
+#   test-windows.sh LINUX-BUILD RELEASE-ZIP WIN-X86_64-BUILD VERSION
 set -euo pipefail
 linux=$(cd "$1" && pwd)
-win32=$(cd "$2" && pwd)
+zip=$2
 win64=$(cd "$3" && pwd)
+version=$4
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
 # The 32-bit loader itself (an i386 ELF file named wine), not the wrapper
@@ -26,6 +29,46 @@ check() {  # name, condition result
   if [ "$2" = ok ]; then pass=$((pass + 1)); echo "ok   $1"; else fail=$((fail + 1)); echo "FAIL $1"; fi
 }
 
+scratch=$(mktemp -d)
+# The prefix's server outlives the runs; it must end before its folder goes.
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+
+# The release zip: the two programs, the guide and the SHA-256 list, which
+# checks out; text files with CR LF line ends only.
+win32=$scratch/release
+mkdir -p "$win32"
+unzip -q "$zip" -d "$win32"
+[ "$(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" = "README.txt SHA256SUMS.txt qrvclean.exe qrvsetcount.exe " ] \
+  && check "release zip holds the two programs, README.txt and SHA256SUMS.txt" ok \
+  || check "release zip holds $(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" no
+(cd "$win32" && sha256sum --quiet -c SHA256SUMS.txt) && check "release zip: SHA256SUMS.txt checks out" ok \
+  || check "release zip: SHA256SUMS.txt checks out" no
+for text in README.txt SHA256SUMS.txt; do
+  [ -s "$win32/$text" ] && ! grep -qv $'\r$' "$win32/$text" && check "release zip: $text has CR LF line ends" ok \
+    || check "release zip: $text has CR LF line ends" no
+done
+# The guide as plain text, with an entry for every exit status.
+missing=
+for status in "qrvclean: Done!, status 0" "qrvclean: error -"{1,3,4,6} \
+    "qrvsetcount: Done!, status 0" "qrvsetcount: error -"{1,2,3,4,5,6,7}; do
+  grep -q "^$status" "$win32/README.txt" || missing+=" [$status]"
+done
+[ -z "$missing" ] && ! grep -q '[`|]' "$win32/README.txt" \
+  && check "release zip: README.txt is the plain-text guide with every exit status" ok \
+  || check "release zip: README.txt is the plain-text guide; missing:$missing" no
+# Each program's version resource, which Windows shows in its properties.
+for program in qrvclean qrvsetcount; do
+  resource=$(i686-w64-mingw32-windres -J coff -O rc -i "$win32/$program.exe" 2>&1 || true)
+  want=("FILEVERSION ${version//./, }, 0" "PRODUCTVERSION ${version//./, }, 0"
+    "VALUE \"ProductName\", \"qrvclean\"" "VALUE \"FileDescription\", \"$program "
+    "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\""
+    "VALUE \"OriginalFilename\", \"$program.exe\"")
+  missing=
+  for line in "${want[@]}"; do [[ $resource == *"$line"* ]] || missing+=" [$line]"; done
+  [ -z "$missing" ] && check "$program.exe carries the version resource of $version" ok \
+    || check "$program.exe version resource lacks$missing" no
+done
+
 # The 32-bit program: a PE32 console executable that needs no MinGW DLLs.
 info=$(i686-w64-mingw32-objdump -p "$win32/qrvclean.exe")
 head=$(i686-w64-mingw32-objdump -f "$win32/qrvclean.exe")
@@ -39,10 +82,7 @@ characteristics=$(sed -n '/^Characteristics/,/^$/p' <<<"$info")
 [[ "$characteristics" == *"large address aware"* ]] && check "i686 build is large address aware" ok \
   || check "i686 build is large address aware" no
 
-scratch=$(mktemp -d)
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The prefix's server outlives the runs; it must end before its folder goes.
-trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 # Set up the throwaway prefix once, so the first case is not timed with it.
 timeout 300 setsid "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
 # Its 32-bit half: 64-bit Wine leaves syswow64 empty here, and 32-bit Wine

@@ -24,9 +24,17 @@ namespace {
 using qrv::gen::DatabaseShape;
 
 constexpr char kUsage[] =
-    "usage: qrvgen FILE [--size BYTES] [--seed N] [--FIELD VALUE ...]\n"
-    "Writes a generated database to FILE. --size picks counts for about BYTES\n"
-    "bytes; each FIELD below then sets one value of that shape:\n";
+    "usage: qrvgen FILE [--size BYTES] [--seed N] [--OPTION VALUE ...]\n"
+    "Writes a generated database to FILE: the 8-byte header with the object count,\n"
+    "then the records of every kind in a shuffled order. Without --size the counts\n"
+    "are the defaults below; --size replaces them with counts for about BYTES bytes.\n"
+    "The other options then set one value each, whatever their order. N is a number\n"
+    "of records, BYTES a number of bytes, which takes a suffix K, M or G: powers of\n"
+    "1024 (4M = 4194304 bytes). The cleaner removes the characters under 219 bytes\n"
+    "and the ships of short or missing owners.\n"
+    "\n"
+    "  --size BYTES              the database's length, about (0 to 2047M; default: none)\n"
+    "  --seed N                  the seed of every random choice (0 to 2^64-1; default 1)\n";
 
 // The shortest record of each kind that holds what appendRecord places in
 // it: the tag at +13 and, for characters and ships, the owner key.
@@ -51,30 +59,43 @@ struct Field {
   const char* name;
   int32_t DatabaseShape::*member;
   Kind kind;
+  const char* meaning;   // for --help
   int32_t shortest = 0;  // for a Min: the least record length of its kind
 };
 
 constexpr Field kFields[] = {
-    {"keptCharacters", &DatabaseShape::keptCharacters, Kind::Count},
-    {"shortCharacters", &DatabaseShape::shortCharacters, Kind::Count},
-    {"shipsOfKept", &DatabaseShape::shipsOfKept, Kind::Count},
-    {"shipsOfShort", &DatabaseShape::shipsOfShort, Kind::Count},
-    {"shipsOfMissing", &DatabaseShape::shipsOfMissing, Kind::Count},
-    {"metaMapHexes", &DatabaseShape::metaMapHexes, Kind::Count},
-    {"newsStories", &DatabaseShape::newsStories, Kind::Count},
-    {"preparedMissions", &DatabaseShape::preparedMissions, Kind::Count},
-    {"auctionItems", &DatabaseShape::auctionItems, Kind::Count},
-    {"furtherObjects", &DatabaseShape::furtherObjects, Kind::Count},
-    {"characterMin", &DatabaseShape::characterMin, Kind::Min, kCharacterNeeds},
-    {"characterMax", &DatabaseShape::characterMax, Kind::Max},
-    {"shortMin", &DatabaseShape::shortMin, Kind::Min, kCharacterNeeds},
-    {"shortMax", &DatabaseShape::shortMax, Kind::Max},
-    {"shipMin", &DatabaseShape::shipMin, Kind::Min, kShipNeeds},
-    {"shipMax", &DatabaseShape::shipMax, Kind::Max},
-    {"otherMin", &DatabaseShape::otherMin, Kind::Min, kOtherNeeds},
-    {"otherMax", &DatabaseShape::otherMax, Kind::Max},
-    {"headerDelta", &DatabaseShape::headerDelta, Kind::Delta},
+    {"keptCharacters", &DatabaseShape::keptCharacters, Kind::Count,
+     "characters of characterMin..characterMax bytes"},
+    {"shortCharacters", &DatabaseShape::shortCharacters, Kind::Count,
+     "characters of shortMin..shortMax bytes"},
+    {"shipsOfKept", &DatabaseShape::shipsOfKept, Kind::Count, "ships owned by a kept character"},
+    {"shipsOfShort", &DatabaseShape::shipsOfShort, Kind::Count, "ships owned by a short character"},
+    {"shipsOfMissing", &DatabaseShape::shipsOfMissing, Kind::Count, "ships owned by no character"},
+    {"metaMapHexes", &DatabaseShape::metaMapHexes, Kind::Count, "map hex objects"},
+    {"newsStories", &DatabaseShape::newsStories, Kind::Count, "news story objects"},
+    {"preparedMissions", &DatabaseShape::preparedMissions, Kind::Count,
+     "prepared missions objects"},
+    {"auctionItems", &DatabaseShape::auctionItems, Kind::Count, "auction item objects"},
+    {"furtherObjects", &DatabaseShape::furtherObjects, Kind::Count,
+     "objects of other classes; the cleaner expects 3"},
+    {"characterMin", &DatabaseShape::characterMin, Kind::Min, "least length of a kept character",
+     kCharacterNeeds},
+    {"characterMax", &DatabaseShape::characterMax, Kind::Max,
+     "greatest length of a kept character"},
+    {"shortMin", &DatabaseShape::shortMin, Kind::Min, "least length of a short character",
+     kCharacterNeeds},
+    {"shortMax", &DatabaseShape::shortMax, Kind::Max, "greatest length of a short character"},
+    {"shipMin", &DatabaseShape::shipMin, Kind::Min, "least length of a ship", kShipNeeds},
+    {"shipMax", &DatabaseShape::shipMax, Kind::Max, "greatest length of a ship"},
+    {"otherMin", &DatabaseShape::otherMin, Kind::Min, "least length of any other object",
+     kOtherNeeds},
+    {"otherMax", &DatabaseShape::otherMax, Kind::Max, "greatest length of any other object"},
+    {"headerDelta", &DatabaseShape::headerDelta, Kind::Delta,
+     "added to the header's object count; not 0: a mismatch"},
 };
+
+// Lengths in bytes, which take the K, M and G suffixes.
+constexpr bool isLength(Kind kind) { return kind == Kind::Min || kind == Kind::Max; }
 
 constexpr bool maxFollowsEachMin() {
   for (size_t i = 0; i < std::size(kFields); ++i) {
@@ -102,6 +123,20 @@ bool parseNumber(const std::string& text, T lo, T hi, T& out) {
   return ec == std::errc() && ptr == end && out >= lo && out <= hi;
 }
 
+// The whole of `text` as a number of bytes in [0, hi]: digits, then
+// optionally K, M or G for 1024, 1024^2 or 1024^3 of them.
+bool parseBytes(std::string text, int64_t hi, int64_t& out) {
+  int64_t unit = 1;
+  for (const auto& [suffix, shift] : {std::pair{'K', 10}, {'M', 20}, {'G', 30}}) {
+    if (!text.empty() && text.back() == suffix) unit = int64_t{1} << shift;
+  }
+  if (unit > 1) text.pop_back();
+  int64_t count;
+  if (!parseNumber<int64_t>(text, 0, hi / unit, count)) return false;
+  out = count * unit;
+  return true;
+}
+
 // Fills `o` from the command line; returns what is wrong, or "" when nothing.
 std::string parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -113,6 +148,8 @@ std::string parse(int argc, char** argv, Options& o) {
   o.file = argv[1];
   if (o.file.empty() || o.file[0] == '-') return "FILE must come first, not " + o.file;
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr char kBytesRange[] =
+      " (0 to 2147483647 bytes; a suffix K, M or G: times 1024^1, ^2, ^3)";
   std::set<std::string> seen;
   for (int i = 2; i < argc; i += 2) {
     const std::string flag = argv[i];
@@ -132,7 +169,11 @@ std::string parse(int argc, char** argv, Options& o) {
         return bad + " (an integer from 0 to 2^64-1)";
       }
     } else if (name == "size") {
-      if (!parseNumber<int64_t>(text, 0, kMax, o.size)) return bad + " (0 to 2147483647 bytes)";
+      if (!parseBytes(text, kMax, o.size)) return bad + kBytesRange;
+    } else if (isLength(field->kind)) {
+      int64_t value;
+      if (!parseBytes(text, kMax, value)) return bad + kBytesRange;
+      o.fields.emplace_back(field, static_cast<int32_t>(value));
     } else {
       const int32_t lo = field->kind == Kind::Delta ? std::numeric_limits<int32_t>::min() : 0;
       int32_t value;
@@ -174,7 +215,14 @@ int main(int argc, char** argv) {
   std::string error = parse(argc, argv, options);
   if (options.help) {
     std::cout << kUsage;
-    for (const Field& f : kFields) std::cout << "  --" << f.name << "\n";
+    const DatabaseShape defaults;
+    for (const Field& f : kFields) {
+      std::string option = std::string("--") + f.name + (isLength(f.kind) ? " BYTES" : " N");
+      option.resize(std::max<size_t>(option.size() + 1, 26), ' ');
+      std::cout << "  " << option << f.meaning << " (";
+      if (f.kind == Kind::Min) std::cout << "at least " << f.shortest << "; ";
+      std::cout << "default " << defaults.*f.member << ")\n";
+    }
     return 0;
   }
   const DatabaseShape shape = error.empty() ? buildShape(options, error) : DatabaseShape{};
