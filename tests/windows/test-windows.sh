@@ -133,6 +133,7 @@ start_case() {  # build, name, [options], generator arguments (none: no input)
       [ "$linked" = yes ] && ln "$d/Qrvdata.sds" "$d/Qrvdata.out"
       [ "$old" = yes ] && printf 'last month' >"$d/Qrvdata.out"
     done
+    [ "$old" = yes ] && touch "$scratch/$name.old"
     if [ "$program" = qrvsetcount ]; then
       (cd "$lin" && setsid "$linux/qrvclean" </dev/null >/dev/null 2>&1) || true
       [ "$cut" = yes ] && truncate -s "$(($(stat -c %s "$lin/Qrvdata.out") / 2))" "$lin/Qrvdata.out"
@@ -166,8 +167,10 @@ check_case() {  # build, name
   fi
   [ -e "$win/Qrvdata.out.tmp" ] && check "$label: no new file left behind" no \
     || check "$label: no new file left behind" ok
-  if [ -e "$win/Qrvdata.out" ] && [ "$(head -c 10 "$win/Qrvdata.out")" = "last month" ]; then
-    check "$label: last month's Qrvdata.out replaced" no
+  if [ -e "$scratch/$name.old" ]; then
+    [ -e "$win/Qrvdata.out" ] && [ "$(head -c 10 "$win/Qrvdata.out")" != "last month" ] \
+      && check "$label: last month's Qrvdata.out replaced" ok \
+      || check "$label: last month's Qrvdata.out replaced" no
   fi
   # A refused count leaves Qrvdata.out as it was; a written one changes it.
   if [ -e "$scratch/$name.before" ]; then
