@@ -39,24 +39,25 @@ int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, ui
   int32_t i = 0;
   // Every entry of a block is tested against the marker and decoded in one
   // loop without branches, which the compiler makes vector code; only a block
-  // that holds the marker is compacted entry by entry.
+  // that holds both kept and marked entries is compacted entry by entry.
   for (; i + kAssemblyBlock <= imageLength && k + kAssemblyBlock <= capacity; i += kAssemblyBlock) {
     const TextCell* cells = textImage + i;
     uint8_t decoded[kAssemblyBlock];
-    // A word, not a bool: the compiler vectorises the loop only then.
+    // A word, not a bool or a narrower count: the compiler vectorises the
+    // loop only then.
     TextCell marked = 0;
     for (int32_t j = 0; j < kAssemblyBlock; ++j) {
-      marked |= cells[j] == kRemovalMarkerCell ? 1 : 0;
+      marked += cells[j] == kRemovalMarkerCell ? 1 : 0;
       decoded[j] = byteOfTextCell(cells[j]);
     }
     if (marked == 0) {
       std::memcpy(buffer + k, decoded, kAssemblyBlock);
       k += kAssemblyBlock;
-      continue;
-    }
-    for (int32_t j = 0; j < kAssemblyBlock; ++j) {
-      buffer[k] = decoded[j];
-      k += cells[j] != kRemovalMarkerCell;
+    } else if (marked < kAssemblyBlock) {
+      for (int32_t j = 0; j < kAssemblyBlock; ++j) {
+        buffer[k] = decoded[j];
+        k += cells[j] != kRemovalMarkerCell;
+      }
     }
   }
   for (; i < imageLength && k < capacity; ++i) {

@@ -5,34 +5,50 @@
 namespace qrv {
 namespace {
 
-void addRanges(int32_t imageLength, const RecordTable& table, ByteRange* ranges,
-               int32_t& rangeCount) {
-  for (int32_t i = 0; i < table.count; ++i) {
-    if (table.removed[i] != 1) continue;
-    const int64_t start = std::max<int64_t>(table.offsets[i], 0);
+// The clipped range of the next removed record of `table` from `row` on,
+// moving `row` past it; false when no removed record with bytes in the image
+// is left.
+bool nextRemovedRange(const RecordTable& table, int32_t imageLength, int32_t& row,
+                      ByteRange& range) {
+  for (; row < table.count; ++row) {
+    if (table.removed[row] != 1) continue;
+    const int64_t start = std::max<int64_t>(table.offsets[row], 0);
     const int64_t end =
-        std::min<int64_t>(int64_t{table.offsets[i]} + table.lengths[i], imageLength);
+        std::min<int64_t>(int64_t{table.offsets[row]} + table.lengths[row], imageLength);
     if (start < end) {
-      ranges[rangeCount++] = {static_cast<int32_t>(start), static_cast<int32_t>(end)};
+      range = {static_cast<int32_t>(start), static_cast<int32_t>(end)};
+      ++row;
+      return true;
     }
   }
+  return false;
 }
 
 }  // namespace
 
 int32_t collectRemovedRanges(int32_t imageLength, const RecordTable& characters,
                              const RecordTable& ships, ByteRange* ranges) {
-  int32_t count = 0;
-  addRanges(imageLength, characters, ranges, count);
-  addRanges(imageLength, ships, ranges, count);
-  std::sort(ranges, ranges + count,
-            [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+  // Each table's ranges come in ascending order of start, so the two merge in
+  // one pass, with no sort, and records back to back take one entry.
+  int32_t c = 0;
+  int32_t s = 0;
+  ByteRange character{};
+  ByteRange ship{};
+  bool haveCharacter = nextRemovedRange(characters, imageLength, c, character);
+  bool haveShip = nextRemovedRange(ships, imageLength, s, ship);
   int32_t merged = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (merged > 0 && ranges[i].start <= ranges[merged - 1].end) {
-      ranges[merged - 1].end = std::max(ranges[merged - 1].end, ranges[i].end);
+  while (haveCharacter || haveShip) {
+    const bool takeCharacter = haveCharacter && (!haveShip || character.start <= ship.start);
+    const ByteRange next = takeCharacter ? character : ship;
+    if (takeCharacter) {
+      haveCharacter = nextRemovedRange(characters, imageLength, c, character);
     } else {
-      ranges[merged++] = ranges[i];
+      haveShip = nextRemovedRange(ships, imageLength, s, ship);
+    }
+    if (merged > 0 && next.start <= ranges[merged - 1].end) {
+      ranges[merged - 1].end = std::max(ranges[merged - 1].end, next.end);
+    } else {
+      ranges[merged++] = next;
     }
   }
   return merged;

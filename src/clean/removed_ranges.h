@@ -19,6 +19,8 @@ struct ByteRange {
 // image and merged into ascending, disjoint, non-touching ranges. Returns the
 // number of ranges.
 // REQUIRES: `ranges` holds characters.count + ships.count entries.
+// REQUIRES: each table's rows in increasing order of offset, as the record
+// scans make them.
 int32_t collectRemovedRanges(int32_t imageLength, const RecordTable& characters,
                              const RecordTable& ships, ByteRange* ranges);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace qrv {
 
@@ -21,12 +22,21 @@ using ByteBuffer = std::unique_ptr<uint8_t[], FreeBuffer>;
 // on 32-bit Windows). A large buffer is advised for huge pages.
 ByteBuffer allocateBytes(int64_t n);
 
-// Allocates n elements (at least one), or returns null when memory is short
-// or n does not fit the address space.
+// Advises the n bytes at p for huge pages when they are many enough to
+// gain from them (memory_advice.h).
+void adviseIfLarge(void* p, int64_t n);
+
+// Allocates n elements (at least one), left uninitialised, or returns null
+// when memory is short or n does not fit the address space. A large array
+// (the record tables of a file of many small records) is advised for huge
+// pages like a large buffer.
 template <typename T>
 std::unique_ptr<T[]> allocateArray(int64_t n) {
+  static_assert(std::is_trivially_default_constructible_v<T>, "advised before any touch");
   if (n > static_cast<int64_t>(PTRDIFF_MAX / sizeof(T))) return nullptr;
-  return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]);
+  std::unique_ptr<T[]> array(new (std::nothrow) T[n > 0 ? n : 1]);
+  if (array) adviseIfLarge(array.get(), n * static_cast<int64_t>(sizeof(T)));
+  return array;
 }
 
 }  // namespace qrv

@@ -45,17 +45,18 @@ inline constexpr int32_t kTagScanBlock = 64;
 uint64_t tagPrefixMask(const uint8_t* block, int32_t count);
 
 // Calls found(p) for every start position p, in increasing order, at which
-// the whole tag lies in the image. Each byte is looked at a bounded number of
-// times, whatever the image: the scan jumps to the next "?" with memchr,
-// filters the 64 start positions from there on the prefix in one block, and
-// tests only the windows that begin with the whole prefix on their texts.
-// "?" occurs in a tag only at its first byte, so a window that holds "?", or
-// "?A", or "?AV" but not the prefix is dismissed by the filter without a test
-// of its own, and two windows that hold the prefix lie at least 4 bytes apart.
+// the whole tag lies in the image; only windows that begin with the prefix
+// are tested on their texts. Each byte is looked at a bounded number of
+// times, whatever the image. The scan jumps to the next "?" with memchr.
+// "?" occurs in a tag only at its first byte, so a window that holds the
+// prefix lets the scan go on 4 bytes later; a "?" without the rest of the
+// prefix (runs of "?", "?A", "?AV") has the 64 start positions from there on
+// filtered in one block, instead of a jump and a test of its own each.
 // REQUIRES: the tag begins with the tag prefix.
 template <typename Found>
 void forEachTag(const uint8_t* bytes, int32_t length, std::string_view tag, Found&& found) {
   const int64_t tagLength = static_cast<int64_t>(tag.size());
+  const auto prefixLength = static_cast<int32_t>(kTagPrefix.size());
   if (length < tagLength) return;
   const auto lastStart = static_cast<int32_t>(length - tagLength);
   const auto first = static_cast<uint8_t>(kTagPrefix[0]);
@@ -66,7 +67,12 @@ void forEachTag(const uint8_t* bytes, int32_t length, std::string_view tag, Foun
       if (hit == nullptr) return;
       p = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - bytes);
     }
-    // The block's windows end by the last byte of the image: tagLength >= 4.
+    // Windows end by the last byte of the image: tagLength >= prefixLength.
+    if (std::memcmp(bytes + p, kTagPrefix.data(), kTagPrefix.size()) == 0) {
+      if (windowHoldsTag(bytes + p, tag)) found(p);
+      p += prefixLength;
+      continue;
+    }
     const int32_t count = std::min(kTagScanBlock, lastStart - p + 1);
     for (uint64_t mask = tagPrefixMask(bytes + p, count); mask != 0; mask &= mask - 1) {
       const int32_t start = p + std::countr_zero(mask);
@@ -75,6 +81,7 @@ void forEachTag(const uint8_t* bytes, int32_t length, std::string_view tag, Foun
     p += count;
   }
 }
+
 // The number of occurrences of `tag` in the image, 0 or more.
 int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag);
 
