@@ -28,10 +28,10 @@ TEST(Codes, EveryErrorLineNamesItsCode) {
   expectLinesNameTheirCodes({ExitCode::kSuccess, ExitCode::kInputNotLoaded,
                              ExitCode::kCountMismatch, ExitCode::kObjectsUnaccounted,
                              ExitCode::kOutputStageFailed});
-  expectLinesNameTheirCodes(
-      {SetCountCode::kDone, SetCountCode::kOutputNotLoaded, SetCountCode::kOutputNotTheClean,
-       SetCountCode::kInputNotLoaded, SetCountCode::kInputNotCleanable,
-       SetCountCode::kOutputIsTheInput, SetCountCode::kNotWritten, SetCountCode::kNoCountAgrees});
+  expectLinesNameTheirCodes({SetCountCode::kDone, SetCountCode::kOutputNotLoaded,
+                             SetCountCode::kOutputNotTheClean, SetCountCode::kInputNotLoaded,
+                             SetCountCode::kInputNotCleanable, SetCountCode::kOutputIsTheInput,
+                             SetCountCode::kNotWritten, SetCountCode::kNoCountAgrees});
 }
 
 }  // namespace
