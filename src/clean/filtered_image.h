@@ -29,8 +29,8 @@ void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length);
 // Marks with "OUT" every entry of a text image that lies in a removed range.
 // The text image holds the entries of image positions windowStart ..
 // windowStart + windowLength - 1 (entry 0 for windowStart), so a run can make
-// the image's text a window at a time; ranges are as collectRemovedRanges
-// makes them.
+// the image's text a window at a time.
+// REQUIRES: the ranges are as collectRemovedRanges makes them.
 void markRemovedRecords(TextCell* textImage, int32_t windowStart, int32_t windowLength,
                         const ByteRange* ranges, int32_t rangeCount);
 
@@ -47,10 +47,11 @@ int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, ui
 inline constexpr int32_t kTextWindowLength = 1 << 13;
 
 // Filters the image in place: for each window of `windowLength` input bytes,
-// in order, builds its text image in `textWindow` (textImageCells(windowLength)
-// cells; windowLength > 0), marks the removed entries and assembles the rest
-// to the front of `bytes`. Returns the filtered length; bytes past it are
-// unspecified.
+// in order, builds its text image in `textWindow`, marks the removed entries
+// and assembles the rest to the front of `bytes`. Returns the filtered
+// length; bytes past it are unspecified.
+// REQUIRES: `textWindow` holds textImageCells(windowLength) cells;
+// windowLength > 0.
 int32_t filterImageInPlace(uint8_t* bytes, int32_t length, const ByteRange* ranges,
                            int32_t rangeCount, TextCell* textWindow, int32_t windowLength);
 
