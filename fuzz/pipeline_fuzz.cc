@@ -1,7 +1,9 @@
-// libFuzzer target over the whole in-memory clean, as both programs run it
-// (cleanImage: record judging, removed ranges, the text image a window at a
-// time, marking, in-place assembly), the census before it and the new count
-// after it, counted whole and a window at a time as the read-back counts. Whatever the bytes, it
+// libFuzzer target over the whole clean, as both programs run it
+// (cleanImage: record judging, removed ranges; then the text image a window
+// at a time, marking and assembly into chunks, as the output is written),
+// the census before it, the kept pieces the read-back compares with, and the
+// new count after it, counted whole and a window at a time as the read-back
+// counts. Whatever the bytes, it
 // checks the result against a plain reference and lets the sanitizers catch any access outside the
 // buffers.
 #include <algorithm>
@@ -60,22 +62,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory.windowLength = 1 + static_cast<int32_t>(size % 61);
     memory.textWindow = allocateArray<TextCell>(textImageCells(memory.windowLength));
   }
-  uint8_t* filtered = image.get();
-  const int32_t written = cleanImage(filtered, length, memory);
+  const CleanedImage clean = cleanImage(image.get(), length, memory);
 
+  // Assembled as the output is written, into chunks of the run's window or
+  // of a few bytes.
+  const int32_t chunkLength =
+      size % 3 == 0 ? kTextWindowLength : 1 + static_cast<int32_t>(size % 13);
+  ByteBuffer chunk = allocateBytes(chunkLength);
+  std::vector<uint8_t> filtered;
+  check(emitFilteredImage(clean.image, clean.imageLength, clean.ranges, clean.rangeCount,
+                          clean.textWindow, clean.windowLength, chunk.get(), chunkLength,
+                          [&](uint8_t* piece, int32_t n) {
+                            check(n > 0 && n <= chunkLength, "chunk length");
+                            filtered.insert(filtered.end(), piece, piece + n);
+                            return true;
+                          }),
+        "emitted whole");
   const std::vector<uint8_t> expected = oracle::filtered(data, size);
-  check(expected.size() == static_cast<size_t>(written) &&
-            std::equal(expected.begin(), expected.end(), filtered),
-        "filtered bytes are the input less whole removed records");
+  check(filtered == expected, "filtered bytes are the input less whole removed records");
+  check(clean.length == static_cast<int32_t>(expected.size()), "filtered length");
+
+  // The read-back compares with the input's kept pieces, walked a window at
+  // a time; they must be the same bytes.
+  const int32_t step = 1 + static_cast<int32_t>(size % 7);
+  KeptCursor cursor;
+  std::vector<uint8_t> kept;
+  while (visitKeptBytes(clean.image, clean.imageLength, clean.ranges, clean.rangeCount, cursor,
+                        step, [&](const uint8_t* piece, int32_t n) {
+                          kept.insert(kept.end(), piece, piece + n);
+                          return true;
+                        }) > 0) {
+  }
+  check(kept == expected, "kept pieces are the filtered bytes");
+
   const int32_t newCount = oracle::plainCount(expected.data(), expected.size(), "?AVt");
-  check(countObjects(filtered, written) == newCount, "new count");
+  check(countCleanObjects(clean) == newCount, "new count");
   // The read-back counts a window at a time: a tag prefix split by an edge
   // counts once.
-  const int32_t step = 1 + static_cast<int32_t>(size % 7);
   TagPrefixCarry carry;
   int32_t streamed = 0;
-  for (int32_t at = 0; at < written; at += step) {
-    streamed += countObjectsInWindow(filtered + at, std::min(step, written - at), carry);
+  for (int32_t at = 0; at < clean.length; at += step) {
+    streamed +=
+        countObjectsInWindow(expected.data() + at, std::min(step, clean.length - at), carry);
   }
   check(streamed == newCount, "new count a window at a time");
   return 0;

@@ -1,6 +1,8 @@
-// The whole clean of an image in memory, as both programs run it: the
-// records judged, the removed byte ranges collected, and every other byte
-// moved, in order, to the front of the image through the text image.
+// The whole clean of an image, as both programs run it: the records judged
+// and the removed byte ranges collected. The filtered image itself is never
+// held whole: it is assembled through the text image a window at a time as it
+// is written (filtered_image.h), and checked against the input's kept pieces
+// (removed_ranges.h).
 #pragma once
 
 #include <cstdint>
@@ -23,11 +25,35 @@ struct CleanMemory {
   int32_t windowLength = 0;
 };
 
-// Cleans the image in place and returns the filtered length: the first that
-// many bytes of `bytes` are then the filtered image, and the rest unspecified.
-// The tables of `memory` are left filled, for a caller that reports on them.
+// A cleaned image: the input and what leaves it. Its filtered image is the
+// input's bytes outside the ranges, in order, `length` of them; with
+// `header` set, its first min(length, kHeaderLength) bytes are those instead
+// (a count written into the clean). It borrows the input, the ranges and the
+// text window.
+struct CleanedImage {
+  const uint8_t* image = nullptr;
+  int32_t imageLength = 0;
+  const ByteRange* ranges = nullptr;
+  int32_t rangeCount = 0;
+  int32_t length = 0;
+  TextCell* textWindow = nullptr;
+  int32_t windowLength = 0;
+  const uint8_t* header = nullptr;
+};
+
+// Judges the records of the image and collects the ranges that leave it. The
+// tables of `memory` are left filled, for a caller that reports on them.
 // REQUIRES: the table counts are the census counts of this image;
 // memory.windowLength > 0.
-int32_t cleanImage(uint8_t* bytes, int32_t length, CleanMemory& memory);
+CleanedImage cleanImage(const uint8_t* bytes, int32_t length, CleanMemory& memory);
+
+// The objects in the filtered image, counted on the input's kept pieces.
+// REQUIRES: clean.header is null.
+int32_t countCleanObjects(const CleanedImage& clean);
+
+// Copies the first n bytes of the filtered image (all of it, when shorter)
+// to `out` and returns how many.
+// REQUIRES: clean.header is null.
+int32_t copyCleanStart(const CleanedImage& clean, uint8_t* out, int32_t n);
 
 }  // namespace qrv

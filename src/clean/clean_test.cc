@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "clean/filtered_image.h"
@@ -11,6 +12,7 @@
 #include "io/clean_memory.h"
 #include "oracle.h"
 #include "scan/census.h"
+#include "scan/header.h"
 #include "scan/type_tag.h"
 
 namespace qrv {
@@ -34,10 +36,28 @@ TEST(CleanImage, MatchesThePlainReference) {
         memory.windowLength = window;
         memory.textWindow = allocateArray<TextCell>(textImageCells(window));
       }
-      const int32_t filtered = cleanImage(image.data(), length, memory);
-      image.resize(static_cast<size_t>(filtered));
-      EXPECT_EQ(image, oracle::filtered(db.bytes.data(), db.bytes.size()))
-          << db.name << ", window " << window;
+      const CleanedImage clean = cleanImage(image.data(), length, memory);
+      const std::vector<uint8_t> expected = oracle::filtered(db.bytes.data(), db.bytes.size());
+      std::vector<uint8_t> staging(static_cast<size_t>(memory.windowLength) + 3);
+      std::vector<uint8_t> emitted;
+      emitFilteredImage(clean.image, clean.imageLength, clean.ranges, clean.rangeCount,
+                        clean.textWindow, clean.windowLength, staging.data(),
+                        static_cast<int32_t>(staging.size()), [&](uint8_t* chunk, int32_t n) {
+                          emitted.insert(emitted.end(), chunk, chunk + n);
+                          return true;
+                        });
+      EXPECT_EQ(emitted, expected) << db.name << ", window " << window;
+      EXPECT_EQ(clean.length, static_cast<int32_t>(expected.size())) << db.name;
+      EXPECT_EQ(countCleanObjects(clean),
+                oracle::plainCount(expected.data(), expected.size(), "?AVt"))
+          << db.name;
+      uint8_t start[kCountNeighbourhood] = {};
+      const int32_t copied = copyCleanStart(clean, start, kCountNeighbourhood);
+      EXPECT_EQ(std::vector<uint8_t>(start, start + copied),
+                std::vector<uint8_t>(
+                    expected.begin(),
+                    expected.begin() + std::min<size_t>(expected.size(), kCountNeighbourhood)))
+          << db.name;
     }
   }
 }

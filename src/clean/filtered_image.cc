@@ -66,19 +66,11 @@ int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, ui
   return k;
 }
 
-int32_t filterImageInPlace(uint8_t* bytes, int32_t length, const ByteRange* ranges,
-                           int32_t rangeCount, TextCell* textWindow, int32_t windowLength) {
-  int32_t kept = 0;
-  int32_t start = 0;
-  while (start < length && windowLength > 0) {
-    const int32_t n = std::min(windowLength, length - start);
-    buildTextImage(bytes + start, textWindow, n);
-    markRemovedRecords(textWindow, start, n, ranges, rangeCount);
-    // Every byte written lies before the next window's input: kept <= start.
-    kept += assembleFilteredImage(textWindow, n, bytes + kept, n);
-    start += n;
-  }
-  return kept;
+int32_t filterWindow(const uint8_t* image, int32_t start, int32_t n, const ByteRange* ranges,
+                     int32_t rangeCount, TextCell* textWindow, uint8_t* out) {
+  buildTextImage(image + start, textWindow, n);
+  markRemovedRecords(textWindow, start, n, ranges, rangeCount);
+  return assembleFilteredImage(textWindow, n, out, n);
 }
 
 }  // namespace qrv

@@ -8,6 +8,7 @@
 // string object per byte, and whole cells compare and decode in vector code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -46,13 +47,36 @@ int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, ui
 // clean's time.
 inline constexpr int32_t kTextWindowLength = 1 << 13;
 
-// Filters the image in place: for each window of `windowLength` input bytes,
-// in order, builds its text image in `textWindow`, marks the removed entries
-// and assembles the rest to the front of `bytes`. Returns the filtered
-// length; bytes past it are unspecified.
+// The filtered bytes of image positions start .. start + n - 1, made through
+// the text image of that window in `textWindow`: built, marked and
+// assembled into `out`. Returns the number of bytes assembled, at most n.
+// REQUIRES: `textWindow` holds textImageCells(n) cells; `out` holds n bytes.
+int32_t filterWindow(const uint8_t* image, int32_t start, int32_t n, const ByteRange* ranges,
+                     int32_t rangeCount, TextCell* textWindow, uint8_t* out);
+
+// Makes the whole filtered image of `length` image bytes, a window of
+// `windowLength` bytes at a time, gathers it in `chunk` and calls
+// emit(chunk, n) each time the next window might not fit, and at the end.
+// An emit that returns false stops it. Returns true when every byte was
+// emitted.
 // REQUIRES: `textWindow` holds textImageCells(windowLength) cells;
-// windowLength > 0.
-int32_t filterImageInPlace(uint8_t* bytes, int32_t length, const ByteRange* ranges,
-                           int32_t rangeCount, TextCell* textWindow, int32_t windowLength);
+// windowLength > 0; chunkCapacity > 0.
+template <typename Emit>
+bool emitFilteredImage(const uint8_t* image, int32_t length, const ByteRange* ranges,
+                       int32_t rangeCount, TextCell* textWindow, int32_t windowLength,
+                       uint8_t* chunk, int32_t chunkCapacity, Emit&& emit) {
+  const int32_t step = std::min(windowLength, chunkCapacity);
+  int32_t gathered = 0;
+  for (int32_t start = 0; start < length;) {
+    const int32_t n = std::min(step, length - start);
+    if (chunkCapacity - gathered < n) {
+      if (!emit(chunk, gathered)) return false;
+      gathered = 0;
+    }
+    gathered += filterWindow(image, start, n, ranges, rangeCount, textWindow, chunk + gathered);
+    start += n;
+  }
+  return gathered == 0 || emit(chunk, gathered);
+}
 
 }  // namespace qrv

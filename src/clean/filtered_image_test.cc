@@ -14,8 +14,8 @@ using test::Removed;
 
 // Runs text image, marking and assembly over the whole of `image` with the
 // given removed characters and ships; the marked count must give the bytes
-// assembled. Filtering in place a window at a time must give the same bytes
-// for every window length.
+// assembled. Emitting it a window and a chunk at a time must give the same
+// bytes for every length of either, and so must the kept pieces of the input.
 std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector<Removed>& chars,
                             const std::vector<Removed>& ships) {
   const auto length = static_cast<int32_t>(image.size());
@@ -33,14 +33,38 @@ std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector
   EXPECT_EQ(out[static_cast<size_t>(written)], 0xCC) << "wrote past the filtered length";
   out.resize(static_cast<size_t>(written));
 
-  // Windows of 63 to 65 put window edges next to the assembly's blocks.
+  // Windows of 63 to 65 put window edges next to the assembly's blocks;
+  // chunks smaller than a window, and a chunk edge in the middle of one.
   for (int32_t window : {1, 2, 3, 4, 7, 63, 64, 65, length + 1}) {
-    std::vector<uint8_t> buffer = image;
-    std::vector<TextCell> textWindow(static_cast<size_t>(textImageCells(window)));
-    const int32_t kept = filterImageInPlace(buffer.data(), length, ranges.data(), rangeCount,
-                                            textWindow.data(), window);
-    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + kept), out)
-        << "window of " << window;
+    for (int32_t chunk : {1, 5, window, window + 3, 4096}) {
+      std::vector<TextCell> textWindow(static_cast<size_t>(textImageCells(window)));
+      std::vector<uint8_t> staging(static_cast<size_t>(chunk));
+      std::vector<uint8_t> emitted;
+      const bool all =
+          emitFilteredImage(image.data(), length, ranges.data(), rangeCount, textWindow.data(),
+                            window, staging.data(), chunk, [&](uint8_t* piece, int32_t n) {
+                              EXPECT_GT(n, 0);
+                              EXPECT_LE(n, chunk);
+                              emitted.insert(emitted.end(), piece, piece + n);
+                              return true;
+                            });
+      EXPECT_TRUE(all);
+      EXPECT_EQ(emitted, out) << "window of " << window << ", chunk of " << chunk;
+    }
+  }
+  // The kept pieces of the input, walked in steps of any size, are the same
+  // bytes.
+  for (const int64_t step :
+       {int64_t{1}, int64_t{2}, int64_t{3}, int64_t{64}, int64_t{length} + 1}) {
+    KeptCursor cursor;
+    std::vector<uint8_t> kept;
+    while (visitKeptBytes(image.data(), length, ranges.data(), rangeCount, cursor, step,
+                          [&](const uint8_t* piece, int32_t n) {
+                            kept.insert(kept.end(), piece, piece + n);
+                            return true;
+                          }) > 0) {
+    }
+    EXPECT_EQ(kept, out) << "kept pieces in steps of " << step;
   }
   return out;
 }
@@ -95,6 +119,36 @@ TEST(MarkRemovedRecords, WindowMarksOnlyItsOwnEntries) {
   std::vector<TextCell> text(7, textCell("..."));
   markRemovedRecords(text.data(), 4, 6, ranges.data(), 4);
   EXPECT_EQ(texts(text), "OUT...OUT......OUT...");
+}
+
+TEST(EmitFilteredImage, StopsWhenTheEmitSaysSo) {
+  std::vector<uint8_t> image(100, 7);
+  std::vector<TextCell> textWindow(10);
+  std::vector<uint8_t> staging(10);
+  int32_t calls = 0;
+  EXPECT_FALSE(emitFilteredImage(image.data(), 100, nullptr, 0, textWindow.data(), 10,
+                                 staging.data(), 10,
+                                 [&](uint8_t*, int32_t) { return ++calls < 3; }));
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(VisitKeptBytes, StopsAfterThePieceThatSaysSo) {
+  const std::vector<uint8_t> image = bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const std::vector<ByteRange> ranges = {{2, 4}, {6, 7}};
+  KeptCursor cursor;
+  int32_t pieces = 0;
+  EXPECT_EQ(visitKeptBytes(image.data(), 10, ranges.data(), 2, cursor, 100,
+                           [&](const uint8_t*, int32_t) { return ++pieces < 2; }),
+            4);
+  // The walk goes on from where it stopped.
+  std::vector<uint8_t> rest;
+  EXPECT_EQ(visitKeptBytes(image.data(), 10, ranges.data(), 2, cursor, 100,
+                           [&](const uint8_t* piece, int32_t n) {
+                             rest.insert(rest.end(), piece, piece + n);
+                             return true;
+                           }),
+            3);
+  EXPECT_EQ(rest, bytes({7, 8, 9}));
 }
 
 TEST(FilteredImage, EveryByteValuePassesUnchanged) {

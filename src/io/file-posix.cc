@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <limits>
 
 #include "io/file.h"
 #include "io/sealed_file.h"
@@ -24,7 +27,9 @@ FileIdentity identityOf(const struct stat& info) {
           static_cast<int64_t>(info.st_size)};
 }
 
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGBUS too: the input is mapped, and another program cutting it short
+// ends the run there.
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGBUS};
 
 extern "C" void removeNewFileThenEnd(int signal) {
   unlink(kNewFileName);
@@ -74,6 +79,22 @@ int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
     done += got;
   }
   return done;
+}
+
+const uint8_t* mapFile(FileHandle file, int64_t n) {
+  if (n <= 0 || n > std::numeric_limits<ptrdiff_t>::max()) return nullptr;
+  int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+  // Every page is scanned at once, so all are mapped in one call rather than
+  // a fault at a time.
+  flags |= MAP_POPULATE;
+#endif
+  void* const p = mmap(nullptr, static_cast<size_t>(n), PROT_READ, flags, fd(file), 0);
+  return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
+}
+
+void unmapFile(const uint8_t* bytes, int64_t n) {
+  munmap(const_cast<uint8_t*>(bytes), static_cast<size_t>(n));
 }
 
 bool rewindFile(FileHandle file) { return lseek(fd(file), 0, SEEK_SET) == 0; }

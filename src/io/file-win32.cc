@@ -75,6 +75,14 @@ FileHandle openForReading(const char* name, FileKind& failure) {
 
 FileIdentity describeOpenFile(FileHandle file) { return identityOf(handleOf(file)); }
 
+// Not mapped here: while a view of a file is mapped, Windows refuses every
+// other program's attempt to cut it short or rewrite it whole, and the
+// server saving its database at that moment would fail. Read, it is the
+// run's own copy and nobody else's business.
+const uint8_t* mapFile(FileHandle, int64_t) { return nullptr; }
+
+void unmapFile(const uint8_t*, int64_t) {}
+
 int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
   int64_t done = 0;
   while (done < n) {

@@ -54,6 +54,18 @@ FileIdentity describeOpenFile(FileHandle file);
 // its end. Returns the number read, or -1 on an error.
 int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n);
 
+// The first n bytes of an open regular file, mapped for reading only: the
+// system's own copy of the file, not another one. Null when it cannot be
+// mapped, or is not on this platform; the caller then reads the file.
+// While mapped, a file cut short by another program ends the process with a
+// bus error when a byte past its new end is read (see
+// removeNewFileOnInterruption).
+// REQUIRES: n > 0.
+const uint8_t* mapFile(FileHandle file, int64_t n);
+
+// Ends a mapping made by mapFile.
+void unmapFile(const uint8_t* bytes, int64_t n);
+
 // Moves the file's position back to its first byte.
 bool rewindFile(FileHandle file);
 
@@ -85,9 +97,9 @@ bool replaceName(const char* from, const char* to);
 void ignoreFileSizeLimitSignal();
 
 // While on, an interruption (Ctrl+C, a hang-up or a termination request on
-// POSIX; Ctrl+C, Ctrl+Break, closing the console window, logoff or shutdown
-// on Windows) first removes the name `kNewFileName` (sealed_file.h), then
-// ends the process as it would have.
+// POSIX, or a bus error from a mapped file cut short; Ctrl+C, Ctrl+Break, closing the console
+// window, logoff or shutdown on Windows) first removes the name `kNewFileName` (sealed_file.h),
+// then ends the process as it would have.
 void removeNewFileOnInterruption(bool on);
 
 }  // namespace qrv

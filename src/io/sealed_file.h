@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "clean/clean.h"
 #include "io/file.h"
 
 namespace qrv {
@@ -21,8 +22,8 @@ inline constexpr char kOutputFileName[] = "Qrvdata.out";
 // before the next one is made.
 inline constexpr char kNewFileName[] = "Qrvdata.out.tmp";
 
-// Bytes compared at a time: the one copy of a database in memory is all the
-// read-back needs beside this.
+// Bytes written and compared at a time: the one copy of a database in
+// memory is all the output needs beside this.
 inline constexpr int32_t kReadBackWindowLength = 4 << 20;
 
 enum class Sealed {
@@ -33,12 +34,13 @@ enum class Sealed {
   kCannotRename,  // it could not take the final name
 };
 
-// Writes `length` bytes as the new file, checks it and renames it over
-// `finalName`. `window` is scratch of `windowLength` bytes for the
-// read-back; `objectCount` gets the objects counted in the bytes as read
-// back from the disk, on success.
+// Writes the filtered image of `clean` as the new file, assembled through
+// its text window, checks it and renames it over `finalName`. `window` is
+// scratch of `windowLength` bytes for the writes and the read-back;
+// `objectCount` gets the objects counted in the bytes as read back from the
+// disk, on success.
 // REQUIRES: windowLength > 0.
-Sealed sealNewFile(const char* finalName, const uint8_t* bytes, int32_t length, uint8_t* window,
+Sealed sealNewFile(const char* finalName, const CleanedImage& clean, uint8_t* window,
                    int32_t windowLength, int32_t& objectCount);
 
 enum class OutputTarget {
@@ -60,12 +62,13 @@ struct Comparison {
   int32_t objects = 0;  // kSame: the objects counted in the bytes read
 };
 
-// Compares an open file, from its position on, with `length` bytes in
-// memory, a window of `windowLength` bytes at a time, and counts the objects
-// in what it reads. With `skipHeaderCount`, the header's count bytes may
-// differ.
+// Compares an open file, from its position on, with the filtered image of
+// `clean`, a window of `windowLength` bytes at a time, and counts the
+// objects in what it reads. The expected bytes are the input's kept pieces
+// themselves, not the assembly that wrote the file, so the comparison also
+// checks that. With `skipHeaderCount`, the header's count bytes may differ.
 // REQUIRES: windowLength > 0.
-Comparison compareFileWith(FileHandle file, const uint8_t* expected, int32_t length,
-                           uint8_t* window, int32_t windowLength, bool skipHeaderCount);
+Comparison compareFileWith(FileHandle file, const CleanedImage& clean, uint8_t* window,
+                           int32_t windowLength, bool skipHeaderCount);
 
 }  // namespace qrv

@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "process.h"
+#include "scan/header.h"
 #include "scan/type_tag.h"
 
 namespace qrv {
@@ -25,16 +27,39 @@ void inScratchFolder(const test::TempDir& dir, Body&& body) {
   std::free(home);
 }
 
-Comparison compareWithFile(const std::string& path, const std::vector<uint8_t>& expected,
-                           int32_t window, bool skipHeaderCount) {
+// A clean of `image` that removes `ranges`, assembled through a text
+// window of 3 bytes.
+struct TestClean {
+  std::vector<ByteRange> ranges;
+  std::vector<TextCell> textWindow = std::vector<TextCell>(3);
+  CleanedImage clean;
+  TestClean(const std::vector<uint8_t>& image, std::vector<ByteRange> removed)
+      : ranges(std::move(removed)) {
+    clean.image = image.data();
+    clean.imageLength = static_cast<int32_t>(image.size());
+    clean.ranges = ranges.data();
+    clean.rangeCount = static_cast<int32_t>(ranges.size());
+    clean.length =
+        static_cast<int32_t>(image.size() - removedByteCount(ranges.data(), clean.rangeCount));
+    clean.textWindow = textWindow.data();
+    clean.windowLength = 3;
+  }
+};
+
+Comparison compareWithFile(const std::string& path, const CleanedImage& clean, int32_t window,
+                           bool skipHeaderCount) {
   FileKind failure = FileKind::kMissing;
   const FileHandle file = openForReading(path.c_str(), failure);
   EXPECT_TRUE(isOpen(file)) << path;
   std::vector<uint8_t> scratch(static_cast<size_t>(window));
-  const Comparison c = compareFileWith(file, expected.data(), static_cast<int32_t>(expected.size()),
-                                       scratch.data(), window, skipHeaderCount);
+  const Comparison c = compareFileWith(file, clean, scratch.data(), window, skipHeaderCount);
   closeFile(file);
   return c;
+}
+
+Comparison compareWithFile(const std::string& path, const std::vector<uint8_t>& expected,
+                           int32_t window, bool skipHeaderCount) {
+  return compareWithFile(path, TestClean(expected, {}).clean, window, skipHeaderCount);
 }
 
 // Tag prefixes at every distance from the window edges of 3, 4 and 5 bytes,
@@ -79,6 +104,47 @@ TEST(CompareFileWith, EveryWindowLengthAgreesAndCounts) {
       } else {
         EXPECT_EQ(got.at, c.at) << c.name << ", window " << window;
       }
+    }
+  }
+}
+
+// The expected bytes are the input's kept pieces: a difference at either
+// edge of a piece, with window edges anywhere around it, is found where it
+// is.
+TEST(CompareFileWith, KeptPiecesOfTheInput) {
+  const std::vector<uint8_t> image = bytesOf("01234567?AVxt?ABCDEFGHIJ");
+  // Kept: "01", "567?AV", "t?ABCDEF": a tag prefix across a removed range.
+  const TestClean t(image, {{2, 5}, {11, 12}, {20, 24}});
+  const std::vector<uint8_t> expected = bytesOf("01567?AVt?ABCDEF");
+  ASSERT_EQ(t.clean.length, static_cast<int32_t>(expected.size()));
+  const auto changedAt = [&](int32_t i) {
+    std::vector<uint8_t> v = expected;
+    v[static_cast<size_t>(i)] ^= 0x20;
+    return v;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> onDisk;
+    Comparison::Kind kind;
+    int64_t at;
+  } kCases[] = {
+      {"the kept bytes", expected, Comparison::kSame, 0},
+      {"the last byte of the first piece differs", changedAt(1), Comparison::kDiffers, 1},
+      {"the first byte of the second piece differs", changedAt(2), Comparison::kDiffers, 2},
+      {"the first byte of the last piece differs", changedAt(8), Comparison::kDiffers, 8},
+      {"the last byte differs", changedAt(15), Comparison::kDiffers, 15},
+      {"the whole input", image, Comparison::kDiffers, 2},
+      {"one byte short", {expected.begin(), expected.end() - 1}, Comparison::kShorter, 15},
+  };
+  for (const int32_t window : {1, 3, 4, 5, 4096}) {
+    for (const auto& c : kCases) {
+      test::TempDir dir;
+      test::writeFile(dir.file("f"), c.onDisk);
+      const Comparison got = compareWithFile(dir.file("f"), t.clean, window, false);
+      EXPECT_EQ(got.kind, c.kind) << c.name << ", window " << window;
+      EXPECT_EQ(got.kind == Comparison::kSame ? got.objects : got.at,
+                c.kind == Comparison::kSame ? 1 : c.at)
+          << c.name << ", window " << window;
     }
   }
 }
@@ -151,8 +217,7 @@ TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
     inScratchFolder(dir, [&] {
       std::vector<uint8_t> window(5);
       int32_t count = -1;
-      EXPECT_EQ(sealNewFile(kOutputFileName, bytes.data(), static_cast<int32_t>(bytes.size()),
-                            window.data(), 5, count),
+      EXPECT_EQ(sealNewFile(kOutputFileName, TestClean(bytes, {}).clean, window.data(), 5, count),
                 Sealed::kSealed)
           << c.name;
       EXPECT_EQ(count, 8) << c.name;
@@ -160,6 +225,28 @@ TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
     EXPECT_EQ(test::readFile(dir.file(kOutputFileName)), bytes) << c.name;
     EXPECT_FALSE(test::fileExists(dir.file(kNewFileName))) << c.name;
     EXPECT_EQ(test::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
+  }
+}
+
+// A clean with its own header: the header's bytes replace the first kept
+// ones whatever the chunks they are written in, the rest follow, and the
+// count read back includes a tag that the new header completes.
+TEST(SealNewFile, WritesTheCleansOwnHeader) {
+  const std::vector<uint8_t> image = bytesOf("HEAD....xxt-?AVt");
+  const uint8_t header[kHeaderLength] = {'H', 'E', 'A', 'D', 'N', '?', 'A', 'V'};
+  for (const int32_t window : {1, 3, 4096}) {
+    test::TempDir dir;
+    TestClean t(image, {{8, 10}});
+    t.clean.header = header;
+    int32_t count = -1;
+    inScratchFolder(dir, [&] {
+      std::vector<uint8_t> scratch(static_cast<size_t>(window));
+      EXPECT_EQ(sealNewFile(kOutputFileName, t.clean, scratch.data(), window, count),
+                Sealed::kSealed)
+          << window;
+    });
+    EXPECT_EQ(test::readFile(dir.file(kOutputFileName)), bytesOf("HEADN?AVt-?AVt")) << window;
+    EXPECT_EQ(count, 2) << window;
   }
 }
 

@@ -12,13 +12,19 @@ LoadResult readOpenFile(FileHandle file, DatabaseImage& image, FileIdentity& ide
       identity.size > std::numeric_limits<int32_t>::max()) {
     return LoadResult::kCannotRead;
   }
-  ByteBuffer bytes = allocateBytes(identity.size);
-  if (!bytes) return LoadResult::kOutOfMemory;
-  if (readFromFile(file, bytes.get(), identity.size) != identity.size) {
-    return LoadResult::kCannotRead;
+  const auto length = static_cast<int32_t>(identity.size);
+  if (length > 0) {
+    image.mapped = MappedBytes(mapFile(file, length), Unmap{length});
   }
-  image.bytes = std::move(bytes);
-  image.length = static_cast<int32_t>(identity.size);
+  if (image.mapped) {
+    image.bytes = image.mapped.get();
+  } else {
+    image.read = allocateBytes(length);
+    if (!image.read) return LoadResult::kOutOfMemory;
+    if (readFromFile(file, image.read.get(), length) != length) return LoadResult::kCannotRead;
+    image.bytes = image.read.get();
+  }
+  image.length = length;
   return LoadResult::kLoaded;
 }
 

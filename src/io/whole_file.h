@@ -1,8 +1,11 @@
-// A database file read whole into memory, only ever opened for reading, its
-// kind and size judged on the open file and its bytes read through it.
+// A database file whole in memory, only ever opened for reading, its kind
+// and size judged on the open file and its bytes taken through it: mapped
+// where the platform maps it (the system's own copy, nothing read twice),
+// else read into one buffer.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "io/buffers.h"
 #include "io/file.h"
@@ -12,10 +15,19 @@ namespace qrv {
 // The database, in the current folder: only ever opened for reading.
 inline constexpr char kInputFileName[] = "Qrvdata.sds";
 
-// A whole database file in memory: exactly `length` bytes in file order.
+struct Unmap {
+  int64_t length = 0;
+  void operator()(const uint8_t* p) const { unmapFile(p, length); }
+};
+using MappedBytes = std::unique_ptr<const uint8_t[], Unmap>;
+
+// A whole database file in memory: exactly `length` bytes in file order at
+// `bytes`, which one of the two holders owns.
 struct DatabaseImage {
-  ByteBuffer bytes;
+  const uint8_t* bytes = nullptr;
   int32_t length = 0;
+  MappedBytes mapped;
+  ByteBuffer read;
 };
 
 enum class LoadResult {

@@ -15,7 +15,7 @@ namespace {
 // Counts and accounts the objects of the input. Returns kSuccess with
 // `census` filled, or the code of the failure it reported.
 ExitCode runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus& census) {
-  const uint8_t* bytes = input.bytes.get();
+  const uint8_t* bytes = input.bytes;
   say(msg::kCounting);
   const int32_t total = countObjects(bytes, input.length);
   say(msg::kFileCount, {{"count", total}});
@@ -51,8 +51,8 @@ ExitCode refuseOutputTarget() {
 }
 
 // Cleans the input, writes "Qrvdata.out", reads it back and reports the new
-// count. Consumes the input: its buffer ends up holding the filtered image.
-ExitCode runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
+// count.
+ExitCode runCleaningStage(const DatabaseImage& input, const ObjectCensus& census) {
   say(msg::kCleaning);
   CleanMemory memory;
   switch (allocateCleanMemory(census, input.length, memory)) {
@@ -73,11 +73,10 @@ ExitCode runCleaningStage(DatabaseImage& input, const ObjectCensus& census) {
   if (!removeName(kOutputFileName)) {
     return fail(ExitCode::kOutputStageFailed, msg::kCannotRemoveOldOutput);
   }
-  const int32_t filteredLength = cleanImage(input.bytes.get(), input.length, memory);
-  input.length = 0;
+  const CleanedImage clean = cleanImage(input.bytes, input.length, memory);
   int32_t newCount = 0;
-  if (sealNewFile(kOutputFileName, input.bytes.get(), filteredLength, window.get(),
-                  kReadBackWindowLength, newCount) != Sealed::kSealed) {
+  if (sealNewFile(kOutputFileName, clean, window.get(), kReadBackWindowLength, newCount) !=
+      Sealed::kSealed) {
     return fail(ExitCode::kOutputStageFailed, msg::kCannotOpen);
   }
   say(msg::kGettingNewCount);
@@ -98,7 +97,7 @@ ExitCode runStages() {
       return fail(ExitCode::kInputNotLoaded, msg::kCannotOpen);
   }
   say(msg::kLoaded);
-  const int32_t headerCount = readHeaderObjectCount(input.bytes.get(), input.length);
+  const int32_t headerCount = readHeaderObjectCount(input.bytes, input.length);
   say(msg::kHeaderCount, {{"count", headerCount}});
   ObjectCensus census;
   const ExitCode code = runCensusStage(input, headerCount, census);

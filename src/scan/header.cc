@@ -5,14 +5,6 @@
 #include "scan/type_tag.h"
 
 namespace qrv {
-namespace {
-
-// Tags that start at or before the count's last byte lie in this many bytes.
-constexpr int32_t kCountNeighbourhood =
-    kHeaderCountOffset + kHeaderCountWidth - 1 + static_cast<int32_t>(kTagPrefix.size());
-
-}  // namespace
-
 int32_t readHeaderObjectCount(const uint8_t* bytes, int32_t length) {
   uint8_t count[kHeaderCountWidth] = {};
   for (int32_t k = 0; k < kHeaderCountWidth; ++k) {

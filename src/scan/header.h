@@ -9,11 +9,18 @@
 
 #include <cstdint>
 
+#include "scan/type_tag.h"
+
 namespace qrv {
 
 inline constexpr int32_t kHeaderLength = 8;
 inline constexpr int32_t kHeaderCountOffset = 4;
 inline constexpr int32_t kHeaderCountWidth = 4;
+
+// The bytes of an image that tags touched by the count's bytes lie in: those
+// that start at or before the count's last byte.
+inline constexpr int32_t kCountNeighbourhood =
+    kHeaderCountOffset + kHeaderCountWidth - 1 + static_cast<int32_t>(kTagPrefix.size());
 
 // The four bytes at p as an unsigned little-endian value.
 inline uint32_t readLittleEndian32(const uint8_t* p) {
@@ -44,7 +51,8 @@ void writeHeaderObjectCount(uint8_t* header, int32_t count);
 // the count found. Writes the count into the header and returns true when
 // some count agrees with itself, choosing the smallest such count; returns
 // false, the image unchanged, when none does. `total` is the image's object
-// count as it stands.
+// count as it stands. Looks at the first kCountNeighbourhood bytes only, so
+// a copy of those stands for the whole image.
 // REQUIRES: length >= kHeaderLength.
 bool settleHeaderObjectCount(uint8_t* bytes, int32_t length, int32_t total);
 

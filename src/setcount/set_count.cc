@@ -43,15 +43,15 @@ Code loadCleanableInput(DatabaseImage& input, FileIdentity& identity, ObjectCens
       return fail(Code::kInputNotLoaded, setmsg::kCannotReadInput);
   }
   say(setmsg::kInputLoaded);
-  const int32_t headerCount = readHeaderObjectCount(input.bytes.get(), input.length);
+  const int32_t headerCount = readHeaderObjectCount(input.bytes, input.length);
   say(msg::kHeaderCount, {{"count", headerCount}});
-  const int32_t total = countObjects(input.bytes.get(), input.length);
+  const int32_t total = countObjects(input.bytes, input.length);
   say(msg::kFileCount, {{"count", total}});
   if (total != headerCount) {
     return fail(Code::kInputNotCleanable, setmsg::kInputCountMismatch,
                 {{"found", total}, {"header", headerCount}});
   }
-  census = takeCensus(input.bytes.get(), input.length, total);
+  census = takeCensus(input.bytes, input.length, total);
   if (census.unaccounted != 0) {
     return fail(Code::kInputNotCleanable, setmsg::kInputUnaccounted,
                 {{"unaccounted", census.unaccounted}});
@@ -61,7 +61,7 @@ Code loadCleanableInput(DatabaseImage& input, FileIdentity& identity, ObjectCens
 
 // Compares Qrvdata.out, through the handle it is read by, with the clean,
 // its count bytes aside, and gives its header's count.
-Code certifyOutput(const FileIdentity& input, const uint8_t* clean, int32_t length, uint8_t* window,
+Code certifyOutput(const FileIdentity& input, const CleanedImage& clean, uint8_t* window,
                    int32_t windowLength, int32_t& outputCount) {
   FileKind failure = FileKind::kMissing;
   const FileHandle file = openForReading(kOutputFileName, failure);
@@ -73,7 +73,7 @@ Code certifyOutput(const FileIdentity& input, const uint8_t* clean, int32_t leng
   Comparison same{Comparison::kCannotRead};
   uint8_t header[kHeaderLength] = {};
   if (output.kind == FileKind::kRegular && !sameFile(output, input)) {
-    same = compareFileWith(file, clean, length, window, windowLength, true);
+    same = compareFileWith(file, clean, window, windowLength, true);
     if (same.kind == Comparison::kSame &&
         (!rewindFile(file) || readFromFile(file, header, kHeaderLength) != kHeaderLength)) {
       same.kind = Comparison::kCannotRead;
@@ -90,9 +90,9 @@ Code certifyOutput(const FileIdentity& input, const uint8_t* clean, int32_t leng
       return fail(Code::kOutputNotLoaded, setmsg::kCannotReadOutput);
     case Comparison::kShorter:
       return fail(Code::kOutputNotTheClean, setmsg::kOutputShorter,
-                  {{"length", at}, {"expected", length}});
+                  {{"length", at}, {"expected", clean.length}});
     case Comparison::kLonger:
-      return fail(Code::kOutputNotTheClean, setmsg::kOutputLonger, {{"expected", length}});
+      return fail(Code::kOutputNotTheClean, setmsg::kOutputLonger, {{"expected", clean.length}});
     case Comparison::kDiffers:
       return fail(Code::kOutputNotTheClean, setmsg::kOutputDiffers, {{"offset", at}});
   }
@@ -117,19 +117,22 @@ SetCountCode setCount() {
   if (allocateCleanMemory(census, input.length, memory) != CleanMemoryShortfall::kNone || !window) {
     return fail(Code::kNotWritten, setmsg::kNoMemoryForClean);
   }
-  uint8_t* clean = input.bytes.get();
-  const int32_t length = cleanImage(clean, input.length, memory);
+  const CleanedImage clean = cleanImage(input.bytes, input.length, memory);
   int32_t outputCount = 0;
   const Code certified =
-      certifyOutput(inputIdentity, clean, length, window.get(), kReadBackWindowLength, outputCount);
+      certifyOutput(inputIdentity, clean, window.get(), kReadBackWindowLength, outputCount);
   if (certified != Code::kDone) return certified;
 
-  // The clean keeps the input's header whole: a record never starts in it.
-  const int32_t found = countObjects(clean, length);
-  if (length < kHeaderLength || !settleHeaderObjectCount(clean, length, found)) {
+  // The count settles on the clean's first bytes alone, the rest counted
+  // once; the clean keeps the input's header whole, as a record never starts
+  // in it.
+  const int32_t found = countCleanObjects(clean);
+  uint8_t header[kCountNeighbourhood] = {};
+  const int32_t headerBytes = copyCleanStart(clean, header, kCountNeighbourhood);
+  if (clean.length < kHeaderLength || !settleHeaderObjectCount(header, headerBytes, found)) {
     return fail(Code::kNoCountAgrees, setmsg::kNoCountAgrees);
   }
-  const int32_t count = readHeaderObjectCount(clean, length);
+  const int32_t count = readHeaderObjectCount(header, headerBytes);
   say(setmsg::kOutputCertified, {{"count", count}, {"header", outputCount}});
   if (count == outputCount) {
     say(setmsg::kAlreadyRight);
@@ -138,7 +141,9 @@ SetCountCode setCount() {
   }
   say(setmsg::kWriting, {{"count", count}});
   int32_t written = 0;
-  if (sealNewFile(kOutputFileName, clean, length, window.get(), kReadBackWindowLength, written) !=
+  CleanedImage counted = clean;
+  counted.header = header;
+  if (sealNewFile(kOutputFileName, counted, window.get(), kReadBackWindowLength, written) !=
       Sealed::kSealed) {
     return fail(Code::kNotWritten, setmsg::kNotWritten);
   }
