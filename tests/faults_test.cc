@@ -12,6 +12,7 @@
 #include "clean/filtered_image.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/malformed.h"
+#include "io/sealed_file.h"
 #include "oracle.h"
 #include "process.h"
 #include "transcripts.h"
@@ -257,10 +258,10 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
        {.args = {},
         .failMallocSize = textImageCells(kTextWindowLength) * int64_t{sizeof(TextCell)}},
        "Fatal:  Not enough memory for the text image.\n"},
-      // The read-back's window of 4 MiB.
+      // The window the output is written and read back through.
       {"read-back window",
        db,
-       {.args = {}, .failMallocSize = 4 << 20},
+       {.args = {}, .failMallocSize = kReadBackWindowLength},
        "Fatal:  Not enough memory to read the filtered database back.\n"},
   };
   for (const auto& c : kCases) {

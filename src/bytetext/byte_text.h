@@ -57,20 +57,17 @@ constexpr TextCell textCell(std::string_view text) {
          TextCell{static_cast<uint8_t>(text[2])} << 16;
 }
 
-namespace detail {
-constexpr std::array<TextCell, 256> makeByteTextCells() {
-  std::array<TextCell, 256> cells{};
-  for (int v = 0; v < 256; ++v) {
-    cells[v] = textCell(std::string_view(kByteTexts[v].data(), kByteTexts[v].size()));
-  }
-  return cells;
+// The cell of byte b's text. Arithmetic, not a table lookup, so that a loop
+// of these becomes vector code: '+' and '-' are two apart, and a digit past
+// '9' is 7 further on.
+inline TextCell byteTextCell(uint8_t b) {
+  const TextCell v = b;
+  const TextCell hi = v >> 4, lo = v & 15;
+  const TextCell sign = '+' + (v >> 7) * 2;
+  const TextCell hiDigit = '0' + hi + (hi > 9 ? 7 : 0);
+  const TextCell loDigit = '0' + lo + (lo > 9 ? 7 : 0);
+  return sign | hiDigit << 8 | loDigit << 16;
 }
-}  // namespace detail
-
-// The cells of the 256 byte texts, indexed like kByteTexts.
-inline constexpr auto kByteTextCells = detail::makeByteTextCells();
-
-inline TextCell byteTextCell(uint8_t b) { return kByteTextCells[b]; }
 
 // The byte (its 8-bit pattern) whose text is in `cell`, for every byte text
 // cell; for any other cell (the removal marker, ...) the result means

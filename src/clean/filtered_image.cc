@@ -6,13 +6,21 @@
 namespace qrv {
 namespace {
 
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+// The text image's passes in the widest vectors the processor has, chosen
+// once when the program starts; the build itself targets the oldest x86-64.
+#define QRV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define QRV_VECTOR_CLONES
+#endif
+
 // Entries per block of the assembly: a block with no marker in it is decoded
 // and stored whole.
 constexpr int32_t kAssemblyBlock = 64;
 
 }  // namespace
 
-void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length) {
+QRV_VECTOR_CLONES void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length) {
   for (int32_t i = 0; i < length; ++i) textImage[i] = byteTextCell(bytes[i]);
 }
 
@@ -33,7 +41,7 @@ void markRemovedRecords(TextCell* textImage, int32_t windowStart, int32_t window
   }
 }
 
-int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, uint8_t* buffer,
+QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, uint8_t* buffer,
                               int32_t capacity) {
   int32_t k = 0;
   int32_t i = 0;

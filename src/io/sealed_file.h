@@ -24,7 +24,7 @@ inline constexpr char kNewFileName[] = "Qrvdata.out.tmp";
 
 // Bytes written and compared at a time: the one copy of a database in
 // memory is all the output needs beside this.
-inline constexpr int32_t kReadBackWindowLength = 4 << 20;
+inline constexpr int32_t kReadBackWindowLength = 256 << 10;
 
 enum class Sealed {
   kSealed,
