@@ -8,7 +8,7 @@
 namespace qrv {
 
 CleanedImage cleanImage(const uint8_t* bytes, int32_t length, CleanMemory& memory) {
-  judgeRecords(bytes, length, memory.characters, memory.ships, memory.keptOrder.get());
+  judgeRecords(bytes, length, memory.characters, memory.ships, memory.keptKeys.get());
   CleanedImage clean;
   clean.image = bytes;
   clean.imageLength = length;

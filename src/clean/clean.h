@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "bytetext/byte_text.h"
+#include "clean/removal.h"
 #include "clean/removed_ranges.h"
 #include "scan/record_table.h"
 
@@ -19,7 +20,7 @@ namespace qrv {
 struct CleanMemory {
   RecordTable characters;                  // the census's character count of rows
   RecordTable ships;                       // the census's ship count of rows
-  std::unique_ptr<int32_t[]> keptOrder;    // characters.count entries
+  std::unique_ptr<SortedKey[]> keptKeys;   // characters.count entries
   std::unique_ptr<ByteRange[]> ranges;     // characters.count + ships.count entries
   std::unique_ptr<TextCell[]> textWindow;  // textImageCells(windowLength) cells
   int32_t windowLength = 0;

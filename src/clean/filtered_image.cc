@@ -41,8 +41,8 @@ void markRemovedRecords(TextCell* textImage, int32_t windowStart, int32_t window
   }
 }
 
-QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, uint8_t* buffer,
-                              int32_t capacity) {
+QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength,
+                                                uint8_t* buffer, int32_t capacity) {
   int32_t k = 0;
   int32_t i = 0;
   // Every entry of a block is tested against the marker and decoded in one

@@ -7,7 +7,7 @@
 namespace qrv {
 
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  int32_t* keptOrder) {
+                  SortedKey* keptKeys) {
   findCharacterOffsets(bytes, length, characters);
   readRecordLengths(bytes, length, kCharacterLayout, characters);
   flagShortCharacters(characters);
@@ -15,7 +15,7 @@ void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters,
   findShipOffsets(bytes, length, ships);
   readRecordLengths(bytes, length, kShipLayout, ships);
   makeShipKeys(bytes, length, ships);
-  flagUnownedShips(characters, ships, keptOrder);
+  flagUnownedShips(characters, ships, keptKeys);
 }
 
 }  // namespace qrv

@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+#include "clean/removal.h"
 #include "scan/record_table.h"
 
 namespace qrv {
 
 // Fills every column of both tables from the image.
 // REQUIRES: the table counts are the census counts of the image.
-// REQUIRES: `keptOrder` is scratch with characters.count entries.
+// REQUIRES: `keptKeys` is scratch with characters.count entries.
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  int32_t* keptOrder);
+                  SortedKey* keptKeys);
 
 }  // namespace qrv

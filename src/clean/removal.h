@@ -15,12 +15,22 @@ inline constexpr int32_t kShortCharacterLength = 219;
 // Character i is removed (1) when it is shorter than 219 bytes, else kept (0).
 void flagShortCharacters(RecordTable& characters);
 
+// A kept character's key text in three words, its characters in text order
+// from the most significant byte down, so that comparing the words compares
+// the texts; and the character's row.
+struct SortedKey {
+  uint64_t head;    // characters 0 to 7
+  uint64_t middle;  // characters 8 to 15
+  uint32_t tail;    // characters 16 and 17
+  int32_t row;
+};
+
 // Ship j is removed unless some kept character has a key equal to its own; a
 // damaged ship is kept all the same. The outcome is that of comparing every
 // kept character's key text with every ship's; a sorted copy of the kept
 // keys makes it cost n log n instead of their product.
 // REQUIRES: every character's removal is final (flagShortCharacters).
-// REQUIRES: `keptOrder` is scratch with characters.count entries.
-void flagUnownedShips(const RecordTable& characters, RecordTable& ships, int32_t* keptOrder);
+// REQUIRES: `keptKeys` is scratch with characters.count entries.
+void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys);
 
 }  // namespace qrv

@@ -23,6 +23,14 @@ OwnerKey key(char c) {
 
 const OwnerKey kOutside{};  // a key whose bytes lie outside the image
 
+// key('0') with character `position` set to `c`: keys that differ in one
+// character only, at any place in the text.
+OwnerKey keyDifferingAt(int32_t position, char c) {
+  OwnerKey k = key('0');
+  k[static_cast<size_t>(position)] = c;
+  return k;
+}
+
 TEST(FlagShortCharacters, ShorterThan219Goes) {
   RecordTable characters = test::makeTable(7, {}, {218, 219, 0, 5000, 24, kDamagedLength, -77}, {},
                                            {9, 9, 9, 9, 9, 9, 9});
@@ -79,7 +87,7 @@ TEST(FlagUnownedShips, Cases) {
     RecordTable ships = test::makeTable(count + 1, {}, c.shipLengths, c.shipKeys,
                                         std::vector<uint8_t>(count + 1, 7));
     ships.count = count;
-    std::vector<int32_t> scratch(c.characterKeys.size());
+    std::vector<SortedKey> scratch(c.characterKeys.size());
     flagUnownedShips(characters, ships, scratch.data());
     EXPECT_EQ(test::column(ships.removed, count + 1).back(), 7) << c.name << ": past the count";
     EXPECT_EQ(test::column(ships.removed, count), c.expected) << c.name;
@@ -93,13 +101,19 @@ TEST(FlagUnownedShips, SameOutcomeAsComparingEveryPair) {
   std::vector<OwnerKey> shipKeys;
   uint32_t seed = 7;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  // Half of the keys differ from one another in a single character, at any
+  // place in the text.
+  const auto anyKey = [&](int32_t digits) {
+    const char c = "0123456789ABCDEFG"[next() % static_cast<uint32_t>(digits)];
+    return next() % 2 == 0 ? key(c) : keyDifferingAt(static_cast<int32_t>(next() % 18), c);
+  };
   for (int i = 0; i < 300; ++i) {
     characterFlags.push_back(static_cast<uint8_t>(next() % 3 == 0));
-    characterKeys.push_back(next() % 50 == 0 ? kOutside : key("0123456789ABCDEF"[next() % 16]));
+    characterKeys.push_back(next() % 50 == 0 ? kOutside : anyKey(16));
   }
-  for (int j = 0; j < 500; ++j) shipKeys.push_back(key("0123456789ABCDEFG"[next() % 17]));
+  for (int j = 0; j < 500; ++j) shipKeys.push_back(anyKey(17));
   std::vector<int32_t> shipLengths(shipKeys.size(), 100);
-  std::vector<int32_t> scratch(300);
+  std::vector<SortedKey> scratch(300);
   const RecordTable characters = test::makeTable(300, {}, {}, characterKeys, characterFlags);
   RecordTable ships = test::makeTable(500, {}, shipLengths, shipKeys);
   flagUnownedShips(characters, ships, scratch.data());
@@ -145,7 +159,7 @@ TEST(FlagUnownedShips, KeysCraftedAgainstAHashTable) {
       test::makeTable(kCharacters, {}, {}, characterKeys, characterFlags);
   RecordTable ships =
       test::makeTable(count, {}, std::vector<int32_t>(shipKeys.size(), 100), shipKeys);
-  std::vector<int32_t> scratch(characterKeys.size());
+  std::vector<SortedKey> scratch(characterKeys.size());
   flagUnownedShips(characters, ships, scratch.data());
   EXPECT_EQ(test::column(ships.removed, count), expected);
 }

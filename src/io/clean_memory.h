@@ -11,7 +11,7 @@ namespace qrv {
 
 enum class CleanMemoryShortfall {
   kNone,
-  kTables,      // the record tables, the kept order or the removed ranges
+  kTables,      // the record tables, the kept keys or the removed ranges
   kTextWindow,  // the window of the text image
 };
 
