@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0) std::memcpy(image.get(), data, size);
 
   const int32_t total = countObjects(image.get(), length);
-  const ObjectCensus census = takeCensus(image.get(), length, total);
+  const ObjectCensus census = takeCensus(image.get(), length);
+  check(census.total == total, "census total");
   check(total == oracle::plainCount(data, size, "?AVt"), "total");
   check(census.servCharacterCount == oracle::plainCount(data, size, "?AVtServCharacter@@"),
         "character count");

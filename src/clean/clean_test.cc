@@ -28,8 +28,7 @@ TEST(CleanImage, MatchesThePlainReference) {
     for (const int32_t window : {0, 1, 7, 250}) {
       std::vector<uint8_t> image = db.bytes;
       const auto length = static_cast<int32_t>(image.size());
-      const ObjectCensus census =
-          takeCensus(image.data(), length, countObjects(image.data(), length));
+      const ObjectCensus census = takeCensus(image.data(), length);
       CleanMemory memory;
       ASSERT_EQ(allocateCleanMemory(census, length, memory), CleanMemoryShortfall::kNone);
       if (window > 0) {

@@ -8,11 +8,10 @@ namespace qrv {
 
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
                   SortedKey* keptKeys) {
-  findCharacterOffsets(bytes, length, characters);
+  findRecordOffsets(bytes, length, characters, ships);
   readRecordLengths(bytes, length, kCharacterLayout, characters);
   flagShortCharacters(characters);
   makeCharacterKeys(bytes, length, characters);
-  findShipOffsets(bytes, length, ships);
   readRecordLengths(bytes, length, kShipLayout, ships);
   makeShipKeys(bytes, length, ships);
   flagUnownedShips(characters, ships, keptKeys);

@@ -17,14 +17,14 @@ namespace {
 ExitCode runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus& census) {
   const uint8_t* bytes = input.bytes;
   say(msg::kCounting);
-  const int32_t total = countObjects(bytes, input.length);
+  census = takeCensus(bytes, input.length);
+  const int32_t total = census.total;
   say(msg::kFileCount, {{"count", total}});
   if (total != headerCount) {
     return fail(ExitCode::kCountMismatch, msg::kCountMismatch,
                 {{"found", total}, {"header", headerCount}});
   }
   say(msg::kCountsMatch);
-  census = takeCensus(bytes, input.length, total);
   if (census.unaccounted != 0) {
     return fail(ExitCode::kObjectsUnaccounted, msg::kUnaccounted,
                 {{"unaccounted", census.unaccounted}});

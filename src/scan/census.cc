@@ -24,13 +24,13 @@ constexpr int32_t kClassCount = sizeof kClasses / sizeof kClasses[0];
 
 }  // namespace
 
-ObjectCensus takeCensus(const uint8_t* bytes, int32_t length, int32_t total) {
+ObjectCensus takeCensus(const uint8_t* bytes, int32_t length) {
   // The six classes in one pass: a pass over a large image costs far more
   // than testing one window against six tags.
   std::string_view tags[kClassCount];
   for (int32_t c = 0; c < kClassCount; ++c) tags[c] = kClasses[c].tag;
   int32_t counts[kClassCount];
-  countTypeTags(bytes, length, tags, kClassCount, counts);
+  const int32_t total = countTypeTags(bytes, length, tags, kClassCount, counts);
 
   ObjectCensus census;
   census.total = total;

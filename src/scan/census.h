@@ -21,8 +21,9 @@ struct ObjectCensus {
   int32_t unaccounted = 0;
 };
 
-// Counts the six classes over the whole image and accounts them against
-// `total` (the image's object count, already checked against the header).
-ObjectCensus takeCensus(const uint8_t* bytes, int32_t length, int32_t total);
+// Counts the objects of the image (countObjects) and the six classes, in one
+// pass, and accounts the classes against the objects. The run checks the
+// total against the header before it looks at the rest.
+ObjectCensus takeCensus(const uint8_t* bytes, int32_t length);
 
 }  // namespace qrv

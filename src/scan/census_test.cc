@@ -28,7 +28,7 @@ TEST(TakeCensus, CountsEveryClassAndAccountsWithTheThreeFixedObjects) {
     const std::string image = classes + objects("?AVtWorld@@", c.further);
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     const auto length = static_cast<int32_t>(image.size());
-    const ObjectCensus census = takeCensus(bytes, length, countObjects(bytes, length));
+    const ObjectCensus census = takeCensus(bytes, length);
     EXPECT_EQ(census.total, 27 + c.further);
     EXPECT_EQ(census.metaMapHexCount, 2);
     EXPECT_EQ(census.newsStoryCount, 3);

@@ -5,13 +5,6 @@
 namespace qrv {
 namespace {
 
-void findOffsets(const uint8_t* bytes, int32_t length, std::string_view tag, RecordTable& table) {
-  int32_t n = 0;
-  forEachTag(bytes, length, tag, [&](int32_t p) {
-    if (n < table.count) table.offsets[n++] = p - kTagOffsetInRecord;
-  });
-}
-
 // True when [first, first + size) lies inside [0, imageLength).
 bool spanInside(int64_t first, int64_t size, int32_t imageLength) {
   return first >= 0 && size >= 0 && first + size <= imageLength;
@@ -19,12 +12,24 @@ bool spanInside(int64_t first, int64_t size, int32_t imageLength) {
 
 }  // namespace
 
-void findCharacterOffsets(const uint8_t* bytes, int32_t length, RecordTable& characters) {
-  findOffsets(bytes, length, kCharacterLayout.tag, characters);
-}
-
-void findShipOffsets(const uint8_t* bytes, int32_t length, RecordTable& ships) {
-  findOffsets(bytes, length, kShipLayout.tag, ships);
+void findRecordOffsets(const uint8_t* bytes, int32_t length, RecordTable& characters,
+                       RecordTable& ships) {
+  // Both tags begin with the prefix: each place that holds it is tested
+  // against the rest of either tag that fits in the image.
+  const auto prefixLength = static_cast<int32_t>(kTagPrefix.size());
+  const auto holdsRest = [&](int32_t p, std::string_view tag) {
+    return int64_t{p} + static_cast<int64_t>(tag.size()) <= length &&
+           windowHoldsTag(bytes + p + prefixLength, tag.substr(kTagPrefix.size()));
+  };
+  int32_t c = 0;
+  int32_t s = 0;
+  forEachTag(bytes, length, kTagPrefix, [&](int32_t p) {
+    if (holdsRest(p, kCharacterLayout.tag)) {
+      if (c < characters.count) characters.offsets[c++] = p - kTagOffsetInRecord;
+    } else if (holdsRest(p, kShipLayout.tag)) {
+      if (s < ships.count) ships.offsets[s++] = p - kTagOffsetInRecord;
+    }
+  });
 }
 
 void readRecordLengths(const uint8_t* bytes, int32_t imageLength, const RecordLayout& layout,

@@ -21,10 +21,11 @@ namespace qrv {
 // The length of a record that breaks the layout.
 inline constexpr int32_t kDamagedLength = -1;
 
-// Fills the offset column with the offset of every character / ship record,
-// in increasing order; at most table.count entries are written.
-void findCharacterOffsets(const uint8_t* bytes, int32_t length, RecordTable& characters);
-void findShipOffsets(const uint8_t* bytes, int32_t length, RecordTable& ships);
+// Fills the offset column of each table with the offset of every character
+// and every ship record, in increasing order; at most table.count entries
+// are written to each. Both classes are found in one scan of the image.
+void findRecordOffsets(const uint8_t* bytes, int32_t length, RecordTable& characters,
+                       RecordTable& ships);
 
 // Fills the length column from the offsets: the length field + 8, computed
 // in 32-bit arithmetic, or kDamagedLength for a record that breaks the layout

@@ -22,8 +22,7 @@ TEST(FindOffsets, OffsetIsTagPositionMinus13InOrder) {
   const auto length = static_cast<int32_t>(image.size());
   RecordTable ships = test::makeTable(3);
   RecordTable characters = test::makeTable(1);
-  findShipOffsets(image.data(), length, ships);
-  findCharacterOffsets(image.data(), length, characters);
+  findRecordOffsets(image.data(), length, characters, ships);
   EXPECT_EQ(test::column(ships.offsets, 3), (std::vector<int32_t>{8, 408, 468}));
   EXPECT_EQ(characters.offsets[0], 108);
 }
@@ -31,22 +30,38 @@ TEST(FindOffsets, OffsetIsTagPositionMinus13InOrder) {
 TEST(FindOffsets, TagNearTheStartGivesZeroOrNegativeOffsets) {
   std::string image = std::string(13, 'x') + std::string(kShipTag) + "?AVtShip@@";
   RecordTable ships = test::makeTable(2);
-  findShipOffsets(reinterpret_cast<const uint8_t*>(image.data()),
-                  static_cast<int32_t>(image.size()), ships);
+  RecordTable none = test::makeTable(0);
+  findRecordOffsets(reinterpret_cast<const uint8_t*>(image.data()),
+                    static_cast<int32_t>(image.size()), none, ships);
   EXPECT_EQ(test::column(ships.offsets, 2), (std::vector<int32_t>{0, 10}));
   std::string early = "?AVtShip@@";
   RecordTable one = test::makeTable(1);
-  findShipOffsets(reinterpret_cast<const uint8_t*>(early.data()), 10, one);
+  findRecordOffsets(reinterpret_cast<const uint8_t*>(early.data()), 10, none, one);
   EXPECT_EQ(one.offsets[0], -13);
 }
 
 TEST(FindOffsets, NeverWritesPastTheCapacity) {
-  const std::string image = std::string(20, 'x') + "?AVtShip@@?AVtShip@@";
+  const std::string image = std::string(20, 'x') + "?AVtShip@@?AVtShip@@" +
+                            std::string(kServCharacterTag) + std::string(kServCharacterTag);
   RecordTable ships = test::makeTable(2, {-7, -7});
   ships.count = 1;
-  findShipOffsets(reinterpret_cast<const uint8_t*>(image.data()),
-                  static_cast<int32_t>(image.size()), ships);
+  RecordTable characters = test::makeTable(2, {-7, -7});
+  characters.count = 1;
+  findRecordOffsets(reinterpret_cast<const uint8_t*>(image.data()),
+                    static_cast<int32_t>(image.size()), characters, ships);
   EXPECT_EQ(test::column(ships.offsets, 2), (std::vector<int32_t>{7, -7}));
+  EXPECT_EQ(test::column(characters.offsets, 2), (std::vector<int32_t>{27, -7}));
+}
+
+TEST(FindOffsets, OnlyWholeTagsOfTheTwoClasses) {
+  const std::string image = std::string(20, 'x') + std::string(kNewsStoryTag) + "?AVtShipX@@" +
+                            "?AVtServCharacter@" + std::string(kShipTag) + "?AVtShip@";
+  RecordTable ships = test::makeTable(2, {-7, -7});
+  RecordTable characters = test::makeTable(1, {-7});
+  findRecordOffsets(reinterpret_cast<const uint8_t*>(image.data()),
+                    static_cast<int32_t>(image.size()), characters, ships);
+  EXPECT_EQ(test::column(ships.offsets, 2), (std::vector<int32_t>{51, -7}));
+  EXPECT_EQ(characters.offsets[0], -7);
 }
 
 TEST(ReadRecordLengths, FieldPlusEightReadUnsigned) {

@@ -35,14 +35,16 @@ int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag)
   return count;
 }
 
-void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view* tags,
-                   int32_t tagCount, int32_t* counts) {
+int32_t countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view* tags,
+                      int32_t tagCount, int32_t* counts) {
   for (int32_t t = 0; t < tagCount; ++t) counts[t] = 0;
+  int32_t objects = 0;
   // Every window a tag can match starts with the prefix they share; the rest
   // of each tag that fits before the end of the image is tested there. The
   // prefix is tested once, not once per tag.
   const int32_t prefixLength = static_cast<int32_t>(kTagPrefix.size());
   forEachTag(bytes, length, kTagPrefix, [&](int32_t p) {
+    ++objects;
     for (int32_t t = 0; t < tagCount; ++t) {
       if (int64_t{p} + static_cast<int64_t>(tags[t].size()) <= length &&
           windowHoldsTag(bytes + p + prefixLength, tags[t].substr(kTagPrefix.size()))) {
@@ -50,6 +52,7 @@ void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view*
       }
     }
   });
+  return objects;
 }
 
 int32_t countObjects(const uint8_t* bytes, int32_t length) {

@@ -86,10 +86,11 @@ void forEachTag(const uint8_t* bytes, int32_t length, std::string_view tag, Foun
 int32_t countTypeTag(const uint8_t* bytes, int32_t length, std::string_view tag);
 
 // countTypeTag for several tags at once: counts[t] = countTypeTag(bytes,
-// length, tags[t]), in one pass over the image.
+// length, tags[t]), in one pass over the image that also counts the objects:
+// returns countObjects(bytes, length).
 // REQUIRES: every tag begins with the tag prefix "?AVt".
-void countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view* tags,
-                   int32_t tagCount, int32_t* counts);
+int32_t countTypeTags(const uint8_t* bytes, int32_t length, const std::string_view* tags,
+                      int32_t tagCount, int32_t* counts);
 
 // The number of objects in an image: the occurrences of the tag prefix.
 int32_t countObjects(const uint8_t* bytes, int32_t length);

@@ -45,13 +45,13 @@ Code loadCleanableInput(DatabaseImage& input, FileIdentity& identity, ObjectCens
   say(setmsg::kInputLoaded);
   const int32_t headerCount = readHeaderObjectCount(input.bytes, input.length);
   say(msg::kHeaderCount, {{"count", headerCount}});
-  const int32_t total = countObjects(input.bytes, input.length);
+  census = takeCensus(input.bytes, input.length);
+  const int32_t total = census.total;
   say(msg::kFileCount, {{"count", total}});
   if (total != headerCount) {
     return fail(Code::kInputNotCleanable, setmsg::kInputCountMismatch,
                 {{"found", total}, {"header", headerCount}});
   }
-  census = takeCensus(input.bytes, input.length, total);
   if (census.unaccounted != 0) {
     return fail(Code::kInputNotCleanable, setmsg::kInputUnaccounted,
                 {{"unaccounted", census.unaccounted}});
