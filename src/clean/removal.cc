@@ -26,14 +26,36 @@ SortedKey sortedKey(const OwnerKey& key, int32_t row) {
           uint32_t{static_cast<uint8_t>(key[16])} << 8 | static_cast<uint8_t>(key[17]), row};
 }
 
+// Without branches: a search by halves takes either half equally often, and
+// a branch would be guessed wrong at every other step.
 bool textBefore(const SortedKey& a, const SortedKey& b) {
-  if (a.head != b.head) return a.head < b.head;
-  if (a.middle != b.middle) return a.middle < b.middle;
-  return a.tail < b.tail;
+  return (a.head < b.head) | ((a.head == b.head) & ((a.middle < b.middle) |
+                                                    ((a.middle == b.middle) & (a.tail < b.tail))));
 }
 
 bool sameText(const SortedKey& a, const SortedKey& b) {
   return a.head == b.head && a.middle == b.middle && a.tail == b.tail;
+}
+
+// Searches run side by side: each step of one waits on memory, and the
+// steps of several overlap.
+constexpr int32_t kSearchLanes = 8;
+
+// first[l] = the first of `count` sorted keys that is not before keys[l], or
+// the end, for each of `lanes` keys. Every search takes the same steps, so
+// they run in lockstep.
+void firstNotBefore(const SortedKey* sorted, int32_t count, const SortedKey* keys, int32_t lanes,
+                    const SortedKey** first) {
+  for (int32_t l = 0; l < lanes; ++l) first[l] = sorted;
+  if (count == 0) return;
+  for (int32_t n = count; n > 1;) {
+    const int32_t half = n / 2;
+    for (int32_t l = 0; l < lanes; ++l) {
+      first[l] += half * static_cast<int32_t>(textBefore(first[l][half - 1], keys[l]));
+    }
+    n -= half;
+  }
+  for (int32_t l = 0; l < lanes; ++l) first[l] += textBefore(*first[l], keys[l]) ? 1 : 0;
 }
 
 }  // namespace
@@ -49,13 +71,20 @@ void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedK
   // however chosen, makes this cost more than n log n, as a hash table's
   // collisions could. The keys sit in the sorted rows themselves, as words,
   // so that no comparison reaches back into the table.
-  std::sort(keptKeys, keptKeys + kept, textBefore);
-  for (int32_t j = 0; j < ships.count; ++j) {
-    const SortedKey key = sortedKey(ships.keys[j], j);
-    const SortedKey* first = std::lower_bound(keptKeys, keptKeys + kept, key, textBefore);
-    const bool owned =
-        ownerKeyInsideImage(ships.keys[j]) && first != keptKeys + kept && sameText(*first, key);
-    ships.removed[j] = ships.lengths[j] >= 0 && !owned ? 1 : 0;
+  std::sort(keptKeys, keptKeys + kept,
+            [](const SortedKey& a, const SortedKey& b) { return textBefore(a, b); });
+  for (int32_t j0 = 0; j0 < ships.count; j0 += kSearchLanes) {
+    const int32_t lanes = std::min(kSearchLanes, ships.count - j0);
+    SortedKey keys[kSearchLanes];
+    const SortedKey* first[kSearchLanes];
+    for (int32_t l = 0; l < lanes; ++l) keys[l] = sortedKey(ships.keys[j0 + l], j0 + l);
+    firstNotBefore(keptKeys, kept, keys, lanes, first);
+    for (int32_t l = 0; l < lanes; ++l) {
+      const int32_t j = j0 + l;
+      const bool owned = ownerKeyInsideImage(ships.keys[j]) && first[l] != keptKeys + kept &&
+                         sameText(*first[l], keys[l]);
+      ships.removed[j] = ships.lengths[j] >= 0 && !owned ? 1 : 0;
+    }
   }
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 void makeKeys(const uint8_t* bytes, int32_t imageLength, int32_t keyStart, RecordTable& table) {
   for (int32_t i = 0; i < table.count; ++i) {
+    if (i + kRowsAhead < table.count) {
+      prefetchRecordByte(bytes, imageLength, table.offsets[i + kRowsAhead], keyStart);
+    }
     const int64_t s = int64_t{table.offsets[i]} + keyStart;
     OwnerKey& key = table.keys[i];
     if (s < 0 || s + kOwnerKeyBytes > imageLength) {

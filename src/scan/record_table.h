@@ -19,4 +19,18 @@ struct RecordTable {
   std::unique_ptr<uint8_t[]> removed;  // 1 when the record leaves the image, 0 when it stays
 };
 
+// Rows ahead whose record bytes a pass over the rows asks for early: records
+// lie far apart in a large image, and each one's bytes would otherwise be
+// waited for in turn.
+inline constexpr int32_t kRowsAhead = 16;
+
+// Asks the processor to start loading the image byte at `at + ahead`, where
+// `at` is a row's offset, when that byte lies inside the image. Changes
+// nothing but speed.
+inline void prefetchRecordByte(const uint8_t* bytes, int32_t imageLength, int32_t at,
+                               int32_t ahead) {
+  const int64_t p = int64_t{at} + ahead;
+  if (p >= 0 && p < imageLength) __builtin_prefetch(bytes + p);
+}
+
 }  // namespace qrv

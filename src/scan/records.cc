@@ -36,6 +36,9 @@ void readRecordLengths(const uint8_t* bytes, int32_t imageLength, const RecordLa
                        RecordTable& table) {
   const auto tagEnd = static_cast<int32_t>(kTagOffsetInRecord + layout.tag.size());
   for (int32_t i = 0; i < table.count; ++i) {
+    if (i + kRowsAhead < table.count) {
+      prefetchRecordByte(bytes, imageLength, table.offsets[i + kRowsAhead], 0);
+    }
     const int64_t r = table.offsets[i];
     // The key ends past the length field, so this also covers the field.
     if (r < kHeaderLength ||
