@@ -1,42 +1,45 @@
 // The floor of the benchmark: only what any program of this design must do.
-// Reads Qrvdata.sds whole into one buffer, writes it to Qrvdata.out, flushes
-// that to the disk (fsync) as the clean does, and reads it back through one
-// reused window of 4 MiB, as the clean does, comparing it with what was
-// written.
+// Maps Qrvdata.sds whole, read-only, as the clean does; writes it to
+// Qrvdata.out a window at a time, flushes that to the disk (fsync) as the
+// clean does, and reads it back through one reused window, comparing it with
+// the input. The window is the clean's own.
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
-int main() {
-  std::ifstream in("Qrvdata.sds", std::ios::binary);
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  in.seekg(0);
-  std::unique_ptr<char[]> input(new char[static_cast<size_t>(length)]);
-  in.read(input.get(), length);
-  if (!in) return 1;
+#include "io/sealed_file.h"
 
-  const int out = open("Qrvdata.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+int main() {
+  const int in = open("Qrvdata.sds", O_RDONLY);
+  struct stat info {};
+  if (in < 0 || fstat(in, &info) != 0 || info.st_size <= 0) return 1;
+  const auto length = static_cast<size_t>(info.st_size);
+  const void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in, 0);
+  if (mapped == MAP_FAILED) return 1;
+  const auto* input = static_cast<const char*>(mapped);
+
+  constexpr auto kWindow = static_cast<size_t>(qrv::kReadBackWindowLength);
+  std::unique_ptr<char[]> window(new char[kWindow]);
+  const int out = open("Qrvdata.out", O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (out < 0) return 1;
-  for (std::streamoff done = 0; done < length;) {
-    const ssize_t n = write(out, input.get() + done, static_cast<size_t>(length - done));
-    if (n <= 0) return 1;
+  for (size_t done = 0; done < length;) {
+    const size_t n = std::min(kWindow, length - done);
+    std::memcpy(window.get(), input + done, n);
+    if (write(out, window.get(), n) != static_cast<ssize_t>(n)) return 1;
     done += n;
   }
-  if (fsync(out) != 0 || close(out) != 0) return 1;
-
-  constexpr std::streamoff kWindow = std::streamoff{4} << 20;
-  std::unique_ptr<char[]> window(new char[kWindow]);
-  std::ifstream back("Qrvdata.out", std::ios::binary);
-  for (std::streamoff done = 0; done < length; done += kWindow) {
-    const std::streamoff n = std::min(kWindow, length - done);
-    back.read(window.get(), n);
-    if (!back || std::memcmp(window.get(), input.get() + done, static_cast<size_t>(n)) != 0) {
+  if (fsync(out) != 0 || lseek(out, 0, SEEK_SET) != 0) return 1;
+  for (size_t done = 0; done < length; done += kWindow) {
+    const size_t n = std::min(kWindow, length - done);
+    if (read(out, window.get(), n) != static_cast<ssize_t>(n) ||
+        std::memcmp(window.get(), input + done, n) != 0) {
       return 1;
     }
   }
-  return 0;
+  return close(out) == 0 ? 0 : 1;
 }
