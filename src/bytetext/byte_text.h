@@ -57,10 +57,27 @@ constexpr TextCell textCell(std::string_view text) {
          TextCell{static_cast<uint8_t>(text[2])} << 16;
 }
 
-// The cell of byte b's text. Arithmetic, not a table lookup, so that a loop
-// of these becomes vector code: '+' and '-' are two apart, and a digit past
-// '9' is 7 further on.
-inline TextCell byteTextCell(uint8_t b) {
+namespace detail {
+constexpr std::array<TextCell, 256> makeByteTextCells() {
+  std::array<TextCell, 256> cells{};
+  for (int v = 0; v < 256; ++v) {
+    cells[v] = textCell(std::string_view(kByteTexts[v].data(), kByteTexts[v].size()));
+  }
+  return cells;
+}
+}  // namespace detail
+
+// The cells of the 256 byte texts, indexed like kByteTexts.
+inline constexpr auto kByteTextCells = detail::makeByteTextCells();
+
+// The cell of byte b's text, looked up: one load, for code that takes a byte
+// at a time.
+inline TextCell byteTextCell(uint8_t b) { return kByteTextCells[b]; }
+
+// The same cell, computed: for loops over many bytes, which the compiler
+// makes vector code only without a table lookup. '+' and '-' are two apart,
+// and a digit past '9' is 7 further on.
+inline TextCell computeByteTextCell(uint8_t b) {
   const TextCell v = b;
   const TextCell hi = v >> 4, lo = v & 15;
   const TextCell sign = '+' + (v >> 7) * 2;

@@ -47,6 +47,7 @@ TEST(ByteText, EveryByteTextCellHoldsItsTextAndDecodesAsTheText) {
     const auto b = static_cast<int8_t>(v);
     const TextCell cell = byteTextCell(static_cast<uint8_t>(v));
     EXPECT_EQ(cell, textCell(byteTextView(b))) << v;
+    EXPECT_EQ(computeByteTextCell(static_cast<uint8_t>(v)), cell) << v;
     EXPECT_EQ(cell >> 24, 0u) << v << ": the terminator";
     EXPECT_EQ(static_cast<int8_t>(byteOfTextCell(cell)), textToByte(byteTextView(b))) << v;
   }

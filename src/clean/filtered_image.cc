@@ -21,7 +21,7 @@ constexpr int32_t kAssemblyBlock = 64;
 }  // namespace
 
 QRV_VECTOR_CLONES void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) textImage[i] = byteTextCell(bytes[i]);
+  for (int32_t i = 0; i < length; ++i) textImage[i] = computeByteTextCell(bytes[i]);
 }
 
 void markRemovedRecords(TextCell* textImage, int32_t windowStart, int32_t windowLength,
