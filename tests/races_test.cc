@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,52 @@ TEST(Races, KilledDuringTheOutputLeavesNoPartialOutput) {
   EXPECT_FALSE(fileExists(newFile));
   std::printf("output stage %lld us; killed runs that left the new file: %d, a whole output: %d\n",
               static_cast<long long>(stageUs), partial, whole);
+}
+
+// The database is read where it lies, not copied: another program cutting it
+// short mid-run ends the run at once (a bus error), and even then there is
+// never a new file left nor a Qrvdata.out that is not the clean of the whole
+// database.
+TEST(Races, InputCutShortDuringTheRunLeavesNoPartialOutput) {
+  const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(12 << 20, 9));
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  const std::vector<uint8_t> lastMonths = {0x55, 0x55};
+  TempDir dir;
+  const std::string input = dir.file("Qrvdata.sds");
+  const std::string out = dir.file("Qrvdata.out");
+  const std::string newFile = dir.file("Qrvdata.out.tmp");
+  writeFile(input, db);
+  // A run stopped by the bus error leaves no core file behind.
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &core);
+  const auto begun = Clock::now();
+  ASSERT_EQ(waitForProgram(startProgram(QRVCLEAN_PATH, dir.path)), 0);
+  const auto runUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun).count();
+  constexpr int kPoints = 16;
+  int stopped = 0;
+  for (int k = 0; k < kPoints; ++k) {
+    writeFile(input, db);
+    writeFile(out, lastMonths);
+    const int pid = startProgram(QRVCLEAN_PATH, dir.path);
+    usleep(static_cast<useconds_t>(runUs * k / (kPoints - 1)));
+    ASSERT_EQ(truncate(input.c_str(), static_cast<off_t>(db.size() / 2)), 0);
+    const int status = waitForProgram(pid);
+    const std::string at =
+        "cut at step " + std::to_string(k) + ", status " + std::to_string(status);
+    EXPECT_FALSE(fileExists(newFile)) << at << ": the new file was left";
+    // Cut before it was opened, the file fails its count and the run
+    // touches nothing; cut later, it stops with none or after the whole.
+    if (fileExists(out)) {
+      const std::vector<uint8_t> left = readFile(out);
+      EXPECT_TRUE(left == clean || (left == lastMonths && status != 0)) << at;
+    }
+    stopped += status == -SIGBUS ? 1 : 0;
+  }
+  std::printf("run %lld us; runs stopped by the cut: %d of %d\n", static_cast<long long>(runUs),
+              stopped, kPoints);
 }
 
 // Exchanges two names in a loop until told to stop.
