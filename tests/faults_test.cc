@@ -12,6 +12,7 @@
 #include "clean/filtered_image.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/malformed.h"
+#include "io/buffers.h"
 #include "io/sealed_file.h"
 #include "oracle.h"
 #include "process.h"
@@ -256,7 +257,8 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
       {"text image",
        db,
        {.args = {},
-        .failMallocSize = textImageCells(kTextWindowLength) * int64_t{sizeof(TextCell)}},
+        .failMallocSize =
+            arrayBlockBytes(textImageCells(kTextWindowLength) * int64_t{sizeof(TextCell)})},
        "Fatal:  Not enough memory for the text image.\n"},
       // The window the output is written and read back through.
       {"read-back window",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clean/removed_ranges.h"
+#include "io/buffers.h"
 #include "scan/record_table.h"
 
 namespace qrv::test {
@@ -19,10 +20,14 @@ inline RecordTable makeTable(int32_t count, const std::vector<int32_t>& offsets 
   RecordTable t;
   t.count = count;
   const size_t n = static_cast<size_t>(count > 0 ? count : 1);
-  t.offsets.reset(new int32_t[n]());
-  t.lengths.reset(new int32_t[n]());
-  t.keys.reset(new OwnerKey[n]());
-  t.removed.reset(new uint8_t[n]());
+  t.offsets = allocateArray<int32_t>(static_cast<int64_t>(n));
+  t.lengths = allocateArray<int32_t>(static_cast<int64_t>(n));
+  t.keys = allocateArray<OwnerKey>(static_cast<int64_t>(n));
+  t.removed = allocateArray<uint8_t>(static_cast<int64_t>(n));
+  std::fill_n(t.offsets.get(), n, 0);
+  std::fill_n(t.lengths.get(), n, 0);
+  std::fill_n(t.keys.get(), n, OwnerKey{});
+  std::fill_n(t.removed.get(), n, uint8_t{0});
   std::copy(offsets.begin(), offsets.end(), t.offsets.get());
   std::copy(lengths.begin(), lengths.end(), t.lengths.get());
   std::copy(keys.begin(), keys.end(), t.keys.get());
@@ -31,7 +36,7 @@ inline RecordTable makeTable(int32_t count, const std::vector<int32_t>& offsets 
 }
 
 template <typename T>
-std::vector<T> column(const std::unique_ptr<T[]>& c, int32_t count) {
+std::vector<T> column(const Array<T>& c, int32_t count) {
   return std::vector<T>(c.get(), c.get() + count);
 }
 

@@ -11,6 +11,7 @@
 #include "bytetext/byte_text.h"
 #include "clean/removal.h"
 #include "clean/removed_ranges.h"
+#include "scan/array.h"
 #include "scan/record_table.h"
 
 namespace qrv {
@@ -18,11 +19,11 @@ namespace qrv {
 // The working memory of one clean, had before anything is touched, so that
 // a clean never stops half way for want of it.
 struct CleanMemory {
-  RecordTable characters;                  // the census's character count of rows
-  RecordTable ships;                       // the census's ship count of rows
-  std::unique_ptr<SortedKey[]> keptKeys;   // characters.count entries
-  std::unique_ptr<ByteRange[]> ranges;     // characters.count + ships.count entries
-  std::unique_ptr<TextCell[]> textWindow;  // textImageCells(windowLength) cells
+  RecordTable characters;      // the census's character count of rows
+  RecordTable ships;           // the census's ship count of rows
+  Array<SortedKey> keptKeys;   // characters.count entries
+  Array<ByteRange> ranges;     // characters.count + ships.count entries
+  Array<TextCell> textWindow;  // textImageCells(windowLength) cells
   int32_t windowLength = 0;
 };
 

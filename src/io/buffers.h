@@ -3,11 +3,15 @@
 // empty instead of throwing, so the run can say what it could not hold.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
+
+#include "scan/array.h"
 
 namespace qrv {
 
@@ -26,17 +30,25 @@ ByteBuffer allocateBytes(int64_t n);
 // gain from them (memory_advice.h).
 void adviseIfLarge(void* p, int64_t n);
 
+// The block of an array of n bytes (scan/array.h), or null when memory is
+// short or n does not fit the address space. A large one starts on a huge
+// page and has all its whole huge pages advised, before any is touched:
+// record tables of a few MB, touched once row by row, cost most of their
+// time in first touches otherwise.
+void* allocateArrayBytes(int64_t n);
+
+// The bytes asked of the C heap for an array of n bytes: its room to start
+// where it must and the word before it included; -1 when n is too large.
+int64_t arrayBlockBytes(int64_t n);
+
 // Allocates n elements (at least one), left uninitialised, or returns null
-// when memory is short or n does not fit the address space. A large array
-// (the record tables of a file of many small records) is advised for huge
-// pages like a large buffer.
+// when memory is short or n does not fit the address space.
 template <typename T>
-std::unique_ptr<T[]> allocateArray(int64_t n) {
+Array<T> allocateArray(int64_t n) {
   static_assert(std::is_trivially_default_constructible_v<T>, "advised before any touch");
+  static_assert(alignof(T) <= alignof(std::max_align_t));
   if (n > static_cast<int64_t>(PTRDIFF_MAX / sizeof(T))) return nullptr;
-  std::unique_ptr<T[]> array(new (std::nothrow) T[n > 0 ? n : 1]);
-  if (array) adviseIfLarge(array.get(), n * static_cast<int64_t>(sizeof(T)));
-  return array;
+  return Array<T>(static_cast<T*>(allocateArrayBytes(std::max<int64_t>(n, 1) * sizeof(T))));
 }
 
 }  // namespace qrv

@@ -18,4 +18,12 @@ void adviseLargeBuffer([[maybe_unused]] void* p, [[maybe_unused]] int64_t n) {
 #endif
 }
 
+int64_t largeBufferAlignment() {
+#ifdef MADV_HUGEPAGE
+  return int64_t{2} << 20;
+#else
+  return 1;
+#endif
+}
+
 }  // namespace qrv

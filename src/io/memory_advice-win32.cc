@@ -7,4 +7,6 @@ namespace qrv {
 // the buffer stays in ordinary pages.
 void adviseLargeBuffer(void*, int64_t) {}
 
+int64_t largeBufferAlignment() { return 1; }
+
 }  // namespace qrv

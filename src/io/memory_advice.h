@@ -15,4 +15,8 @@ namespace qrv {
 // ignored.
 void adviseLargeBuffer(void* p, int64_t n);
 
+// Where a large buffer is best started so that advice can cover all of it:
+// on a huge page where advice is taken, else anywhere (1).
+int64_t largeBufferAlignment();
+
 }  // namespace qrv

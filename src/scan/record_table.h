@@ -5,18 +5,18 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "scan/array.h"
 #include "scan/owner_key.h"
 
 namespace qrv {
 
 struct RecordTable {
   int32_t count = 0;
-  std::unique_ptr<int32_t[]> offsets;  // tag position - 13; may be negative in a damaged file
-  std::unique_ptr<int32_t[]> lengths;  // length field + 8, or kDamagedLength
-  std::unique_ptr<OwnerKey[]> keys;
-  std::unique_ptr<uint8_t[]> removed;  // 1 when the record leaves the image, 0 when it stays
+  Array<int32_t> offsets;  // tag position - 13; may be negative in a damaged file
+  Array<int32_t> lengths;  // length field + 8, or kDamagedLength
+  Array<OwnerKey> keys;
+  Array<uint8_t> removed;  // 1 when the record leaves the image, 0 when it stays
 };
 
 // Rows ahead whose record bytes a pass over the rows asks for early: records
