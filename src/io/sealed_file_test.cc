@@ -62,6 +62,34 @@ Comparison compareWithFile(const std::string& path, const std::vector<uint8_t>& 
   return compareWithFile(path, TestClean(expected, {}).clean, window, skipHeaderCount);
 }
 
+// A copy of `bytes` with byte i changed.
+std::vector<uint8_t> changedAt(const std::vector<uint8_t>& bytes, int32_t i) {
+  std::vector<uint8_t> v = bytes;
+  v[static_cast<size_t>(i)] ^= 0x20;
+  return v;
+}
+
+struct CompareCase {
+  const char* name;
+  std::vector<uint8_t> onDisk;
+  Comparison::Kind kind;
+  int64_t at;  // for kSame, the objects counted
+};
+
+// Every case over windows of 1, 3, 4, 5 and 4096 bytes.
+void expectComparisons(const CleanedImage& clean, const std::vector<CompareCase>& cases) {
+  for (const int32_t window : {1, 3, 4, 5, 4096}) {
+    for (const CompareCase& c : cases) {
+      test::TempDir dir;
+      test::writeFile(dir.file("f"), c.onDisk);
+      const Comparison got = compareWithFile(dir.file("f"), clean, window, false);
+      EXPECT_EQ(got.kind, c.kind) << c.name << ", window " << window;
+      EXPECT_EQ(got.kind == Comparison::kSame ? got.objects : got.at, c.at)
+          << c.name << ", window " << window;
+    }
+  }
+}
+
 // Tag prefixes at every distance from the window edges of 3, 4 and 5 bytes,
 // back to back, overlapping a false start, and at the very end.
 constexpr std::string_view kTagged = "?AVt.?AVt..?AVt...?AV?AVt?A?AVt?AVt?AVt.?A?AVt";
@@ -69,43 +97,20 @@ constexpr std::string_view kTagged = "?AVt.?AVt..?AVt...?AV?AVt?A?AVt?AVt?AVt.?A
 TEST(CompareFileWith, EveryWindowLengthAgreesAndCounts) {
   const std::vector<uint8_t> expected = bytesOf(kTagged);
   const int32_t n = static_cast<int32_t>(expected.size());
-  const int32_t tags = countObjects(expected.data(), n);
-  ASSERT_EQ(tags, 8);
-  const auto changedAt = [&](int32_t i) {
-    std::vector<uint8_t> v = expected;
-    v[static_cast<size_t>(i)] ^= 0x20;
-    return v;
-  };
+  ASSERT_EQ(countObjects(expected.data(), n), 8);
   std::vector<uint8_t> longer = expected;
   longer.push_back('x');
-  const std::vector<uint8_t> shorter(expected.begin(), expected.end() - 1);
-  const struct {
-    const char* name;
-    std::vector<uint8_t> onDisk;
-    Comparison::Kind kind;
-    int64_t at;
-  } kCases[] = {
-      {"the same bytes", expected, Comparison::kSame, 0},
-      {"first byte differs", changedAt(0), Comparison::kDiffers, 0},
-      {"a middle byte differs", changedAt(n / 2), Comparison::kDiffers, n / 2},
-      {"last byte differs", changedAt(n - 1), Comparison::kDiffers, n - 1},
-      {"one byte short", shorter, Comparison::kShorter, n - 1},
-      {"empty", {}, Comparison::kShorter, 0},
-      {"one byte long", longer, Comparison::kLonger, n},
-  };
-  for (const int32_t window : {1, 3, 4, 5, 4096}) {
-    for (const auto& c : kCases) {
-      test::TempDir dir;
-      test::writeFile(dir.file("f"), c.onDisk);
-      const Comparison got = compareWithFile(dir.file("f"), expected, window, false);
-      EXPECT_EQ(got.kind, c.kind) << c.name << ", window " << window;
-      if (c.kind == Comparison::kSame) {
-        EXPECT_EQ(got.objects, tags) << c.name << ", window " << window;
-      } else {
-        EXPECT_EQ(got.at, c.at) << c.name << ", window " << window;
-      }
-    }
-  }
+  expectComparisons(
+      TestClean(expected, {}).clean,
+      {
+          {"the same bytes", expected, Comparison::kSame, 8},
+          {"first byte differs", changedAt(expected, 0), Comparison::kDiffers, 0},
+          {"a middle byte differs", changedAt(expected, n / 2), Comparison::kDiffers, n / 2},
+          {"last byte differs", changedAt(expected, n - 1), Comparison::kDiffers, n - 1},
+          {"one byte short", {expected.begin(), expected.end() - 1}, Comparison::kShorter, n - 1},
+          {"empty", {}, Comparison::kShorter, 0},
+          {"one byte long", longer, Comparison::kLonger, n},
+      });
 }
 
 // The expected bytes are the input's kept pieces: a difference at either
@@ -117,36 +122,20 @@ TEST(CompareFileWith, KeptPiecesOfTheInput) {
   const TestClean t(image, {{2, 5}, {11, 12}, {20, 24}});
   const std::vector<uint8_t> expected = bytesOf("01567?AVt?ABCDEF");
   ASSERT_EQ(t.clean.length, static_cast<int32_t>(expected.size()));
-  const auto changedAt = [&](int32_t i) {
-    std::vector<uint8_t> v = expected;
-    v[static_cast<size_t>(i)] ^= 0x20;
-    return v;
-  };
-  const struct {
-    const char* name;
-    std::vector<uint8_t> onDisk;
-    Comparison::Kind kind;
-    int64_t at;
-  } kCases[] = {
-      {"the kept bytes", expected, Comparison::kSame, 0},
-      {"the last byte of the first piece differs", changedAt(1), Comparison::kDiffers, 1},
-      {"the first byte of the second piece differs", changedAt(2), Comparison::kDiffers, 2},
-      {"the first byte of the last piece differs", changedAt(8), Comparison::kDiffers, 8},
-      {"the last byte differs", changedAt(15), Comparison::kDiffers, 15},
-      {"the whole input", image, Comparison::kDiffers, 2},
-      {"one byte short", {expected.begin(), expected.end() - 1}, Comparison::kShorter, 15},
-  };
-  for (const int32_t window : {1, 3, 4, 5, 4096}) {
-    for (const auto& c : kCases) {
-      test::TempDir dir;
-      test::writeFile(dir.file("f"), c.onDisk);
-      const Comparison got = compareWithFile(dir.file("f"), t.clean, window, false);
-      EXPECT_EQ(got.kind, c.kind) << c.name << ", window " << window;
-      EXPECT_EQ(got.kind == Comparison::kSame ? got.objects : got.at,
-                c.kind == Comparison::kSame ? 1 : c.at)
-          << c.name << ", window " << window;
-    }
-  }
+  expectComparisons(
+      t.clean,
+      {
+          {"the kept bytes", expected, Comparison::kSame, 1},
+          {"the last byte of the first piece differs", changedAt(expected, 1), Comparison::kDiffers,
+           1},
+          {"the first byte of the second piece differs", changedAt(expected, 2),
+           Comparison::kDiffers, 2},
+          {"the first byte of the last piece differs", changedAt(expected, 8), Comparison::kDiffers,
+           8},
+          {"the last byte differs", changedAt(expected, 15), Comparison::kDiffers, 15},
+          {"the whole input", image, Comparison::kDiffers, 2},
+          {"one byte short", {expected.begin(), expected.end() - 1}, Comparison::kShorter, 15},
+      });
 }
 
 TEST(CompareFileWith, HeaderCountBytesMayDifferWhenSkipped) {
