@@ -97,9 +97,10 @@ bool replaceName(const char* from, const char* to);
 void ignoreFileSizeLimitSignal();
 
 // While on, an interruption (Ctrl+C, a hang-up or a termination request on
-// POSIX, or a bus error from a mapped file cut short; Ctrl+C, Ctrl+Break, closing the console
-// window, logoff or shutdown on Windows) first removes the name `kNewFileName` (sealed_file.h),
-// then ends the process as it would have.
+// POSIX, or a bus error from a mapped file cut short; Ctrl+C, Ctrl+Break,
+// closing the console window, logoff or shutdown on Windows) first removes
+// the name `kNewFileName` (sealed_file.h), then ends the process as it would
+// have.
 void removeNewFileOnInterruption(bool on);
 
 }  // namespace qrv
