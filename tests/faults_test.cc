@@ -12,7 +12,6 @@
 #include "clean/filtered_image.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/malformed.h"
-#include "io/buffers.h"
 #include "io/sealed_file.h"
 #include "oracle.h"
 #include "process.h"
@@ -257,8 +256,7 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
       {"text image",
        db,
        {.args = {},
-        .failMallocSize =
-            arrayBlockBytes(textImageCells(kTextWindowLength) * int64_t{sizeof(TextCell)})},
+        .failMallocSize = textImageCells(kTextWindowLength) * int64_t{sizeof(TextCell)}},
        "Fatal:  Not enough memory for the text image.\n"},
       // The window the output is written and read back through.
       {"read-back window",

@@ -15,31 +15,12 @@
 
 namespace qrv {
 
-struct FreeBuffer {
-  void operator()(void* p) const { std::free(p); }
-};
-// A byte buffer from the C heap, for an image or the read-back of one.
-using ByteBuffer = std::unique_ptr<uint8_t[], FreeBuffer>;
-
-// Allocates n bytes (at least one, so an empty image has a buffer too), or
-// returns null when memory is short or n does not fit the address space (as
-// on 32-bit Windows). A large buffer is advised for huge pages.
-ByteBuffer allocateBytes(int64_t n);
-
-// Advises the n bytes at p for huge pages when they are many enough to
-// gain from them (memory_advice.h).
-void adviseIfLarge(void* p, int64_t n);
-
-// The block of an array of n bytes (scan/array.h), or null when memory is
-// short or n does not fit the address space. A large one starts on a huge
-// page and has all its whole huge pages advised, before any is touched:
-// record tables of a few MB, touched once row by row, cost most of their
-// time in first touches otherwise.
+// n bytes (at least one) for an array (scan/array.h), or null when memory is
+// short or n does not fit the address space (as on 32-bit Windows). A large
+// one starts where huge pages can cover it and has all its whole huge pages
+// advised, before any is touched: record tables of a few MB, touched once
+// row by row, cost most of their time in first touches otherwise.
 void* allocateArrayBytes(int64_t n);
-
-// The bytes asked of the C heap for an array of n bytes: its room to start
-// where it must and the word before it included; -1 when n is too large.
-int64_t arrayBlockBytes(int64_t n);
 
 // Allocates n elements (at least one), left uninitialised, or returns null
 // when memory is short or n does not fit the address space.
@@ -50,5 +31,10 @@ Array<T> allocateArray(int64_t n) {
   if (n > static_cast<int64_t>(PTRDIFF_MAX / sizeof(T))) return nullptr;
   return Array<T>(static_cast<T*>(allocateArrayBytes(std::max<int64_t>(n, 1) * sizeof(T))));
 }
+
+// A byte buffer, for an image or the window of one.
+using ByteBuffer = Array<uint8_t>;
+
+inline ByteBuffer allocateBytes(int64_t n) { return allocateArray<uint8_t>(n); }
 
 }  // namespace qrv

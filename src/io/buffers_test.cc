@@ -20,7 +20,7 @@ TEST(AllocateArray, StartsWhereItMustAndHoldsItsBytes) {
     const auto start = reinterpret_cast<uintptr_t>(array.get());
     EXPECT_EQ(start % alignof(std::max_align_t), 0u) << n;
     if (n >= (int64_t{2} << 20)) {
-      EXPECT_EQ(start % static_cast<uintptr_t>(largeBufferAlignment()), 0u) << n;
+      EXPECT_EQ(start % (uintptr_t{2} << 20), 0u) << n;
     }
     std::memset(array.get(), 0xA5, static_cast<size_t>(std::max<int64_t>(n, 1)));
   }

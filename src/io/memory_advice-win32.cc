@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "io/memory_advice.h"
 
 namespace qrv {
@@ -7,6 +9,6 @@ namespace qrv {
 // the buffer stays in ordinary pages.
 void adviseLargeBuffer(void*, int64_t) {}
 
-int64_t largeBufferAlignment() { return 1; }
+void* allocateLargeBuffer(int64_t n) { return std::malloc(static_cast<size_t>(n)); }
 
 }  // namespace qrv

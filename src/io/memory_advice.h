@@ -15,8 +15,9 @@ namespace qrv {
 // ignored.
 void adviseLargeBuffer(void* p, int64_t n);
 
-// Where a large buffer is best started so that advice can cover all of it:
-// on a huge page where advice is taken, else anywhere (1).
-int64_t largeBufferAlignment();
+// n bytes for a large buffer, freed with std::free, started where advice
+// can cover all of it: on a huge page where advice is taken. Null when
+// memory is short.
+void* allocateLargeBuffer(int64_t n);
 
 }  // namespace qrv

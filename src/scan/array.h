@@ -1,7 +1,5 @@
-// The arrays of the run's tables. allocateArray (io/buffers.h) places each
-// inside a larger block from the C heap, where the array must start, and
-// keeps that block's address in the word just before the array: freeing an
-// array frees its block.
+// The arrays of the run's tables and buffers: exactly their size, from the C
+// heap (io/buffers.h allocates them), so that the sanitizers see their edges.
 #pragma once
 
 #include <cstdlib>
@@ -10,9 +8,7 @@
 namespace qrv {
 
 struct FreeArray {
-  void operator()(const void* array) const {
-    if (array != nullptr) std::free(static_cast<void* const*>(array)[-1]);
-  }
+  void operator()(const void* array) const { std::free(const_cast<void*>(array)); }
 };
 
 template <typename T>
