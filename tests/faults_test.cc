@@ -233,6 +233,33 @@ TEST(Faults, OutputStageFailures) {
   }
 }
 
+// Once the new file has its name, the run is done: a folder that cannot then
+// be opened or synced (a file system that cannot sync a folder) changes
+// nothing of that, and the run says so.
+TEST(Faults, FolderThatCannotBeSyncedAfterTheRename) {
+  const std::vector<uint8_t> db = smallDatabase();
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  for (const char* failure : {"open", "sync"}) {
+    for (const bool cleaner : {true, false}) {
+      TempDir dir;
+      writeFile(dir.file("Qrvdata.sds"), db);
+      writeFile(dir.file("Qrvdata.out"), cleaner ? std::vector<uint8_t>{4, 5, 6} : clean);
+      const RunResult run = runProgram(cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path,
+                                       {.args = {}, .seams = {{"QRV_FAIL_FOLDER", failure}}});
+      const std::string at = std::string(cleaner ? "qrvclean" : "qrvsetcount") + ", folder " +
+                             failure + " fails\n" + run.out;
+      EXPECT_EQ(run.status, 0) << at;
+      EXPECT_NE(run.out.find("Info:   Done!\n"), std::string::npos) << at;
+      EXPECT_EQ(run.out.find("Fatal:"), std::string::npos) << at;
+      std::vector<uint8_t> expected = clean;
+      if (!cleaner)
+        gen::setHeaderCount(expected, oracle::plainCount(clean.data(), clean.size(), "?AVt"));
+      EXPECT_EQ(readFile(dir.file("Qrvdata.out")), expected) << at;
+      EXPECT_FALSE(fileExists(dir.file("Qrvdata.out.tmp"))) << at;
+    }
+  }
+}
+
 TEST(Faults, CleaningMemoryThatCannotBeHad) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers take over memory allocation";
   // Ship tags back to back: 10 input bytes each, about 35 bytes of tables.

@@ -73,6 +73,12 @@ RunResult runProgram(const std::string& path, const std::string& dir, const RunO
       setenv("LD_PRELOAD", QRV_FAIL_MALLOC_PATH, 1);
       setenv("QRV_FAIL_MALLOC_SIZE", std::to_string(options.failMallocSize).c_str(), 1);
     }
+    if (!options.seams.empty()) {
+      setenv("LD_PRELOAD", QRV_SEAMS_PATH, 1);
+      // A sanitized program wants its runtime first; the seams come first.
+      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+      for (const auto& [name, value] : options.seams) setenv(name.c_str(), value.c_str(), 1);
+    }
     if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(122);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrv::test {
@@ -31,6 +32,9 @@ struct RunOptions {
   bool asNobody = false;          // when root, runs as "nobody" so file modes apply
   int timeoutMs = 60000;          // then the program is killed: a run that blocks fails
   int64_t failMallocSize = 0;     // nonzero: malloc of exactly this many bytes fails
+  // Set in the program's environment; any set makes it run with the seams
+  // (tests/seams.cc) preloaded.
+  std::vector<std::pair<std::string, std::string>> seams = {};
 };
 
 // Runs the program at `program` in `dir`.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,9 +92,8 @@ TEST(Races, KilledDuringTheOutputLeavesNoPartialOutput) {
 }
 
 // The database is read where it lies, not copied: another program cutting it
-// short mid-run ends the run at once (a bus error), and even then there is
-// never a new file left nor a Qrvdata.out that is not the clean of the whole
-// database.
+// short mid-run makes the run say so, and even then there is never a new
+// file left nor a Qrvdata.out that is not the clean of the whole database.
 TEST(Races, InputCutShortDuringTheRunLeavesNoPartialOutput) {
   const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(12 << 20, 9));
   const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
@@ -105,17 +103,12 @@ TEST(Races, InputCutShortDuringTheRunLeavesNoPartialOutput) {
   const std::string out = dir.file("Qrvdata.out");
   const std::string newFile = dir.file("Qrvdata.out.tmp");
   writeFile(input, db);
-  // A run stopped by the bus error leaves no core file behind.
-  rlimit core{};
-  getrlimit(RLIMIT_CORE, &core);
-  core.rlim_cur = 0;
-  setrlimit(RLIMIT_CORE, &core);
   const auto begun = Clock::now();
   ASSERT_EQ(waitForProgram(startProgram(QRVCLEAN_PATH, dir.path)), 0);
   const auto runUs =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun).count();
   constexpr int kPoints = 16;
-  int stopped = 0;
+  int refused = 0;
   for (int k = 0; k < kPoints; ++k) {
     writeFile(input, db);
     writeFile(out, lastMonths);
@@ -125,17 +118,93 @@ TEST(Races, InputCutShortDuringTheRunLeavesNoPartialOutput) {
     const int status = waitForProgram(pid);
     const std::string at =
         "cut at step " + std::to_string(k) + ", status " + std::to_string(status);
+    // No crash: a cut is found and said, with the codes of a change, or
+    // came before the run opened the file, which then fails its count.
+    EXPECT_TRUE(status == 0 || status == 255 || status == 250 || status == 253) << at;
     EXPECT_FALSE(fileExists(newFile)) << at << ": the new file was left";
-    // Cut before it was opened, the file fails its count and the run
-    // touches nothing; cut later, it stops with none or after the whole.
-    if (fileExists(out)) {
-      const std::vector<uint8_t> left = readFile(out);
-      EXPECT_TRUE(left == clean || (left == lastMonths && status != 0)) << at;
+    if (status == 0) {
+      EXPECT_EQ(readFile(out), clean) << at;
+    } else if (status == 255 || status == 253) {
+      EXPECT_EQ(readFile(out), lastMonths) << at;
+    } else if (status == 250) {
+      EXPECT_FALSE(fileExists(out)) << at;
     }
-    stopped += status == -SIGBUS ? 1 : 0;
+    refused += status != 0 ? 1 : 0;
   }
-  std::printf("run %lld us; runs stopped by the cut: %d of %d\n", static_cast<long long>(runUs),
-              stopped, kPoints);
+  std::printf("run %lld us; runs that found the cut: %d of %d\n", static_cast<long long>(runUs),
+              refused, kPoints);
+}
+
+// Another program (a server that was not stopped) writes, replaces or cuts
+// Qrvdata.sds at named points of a run. Whatever the point, the run either
+// leaves the exact clean of the database as it now is and says so, or says
+// that the database moved and what that left of Qrvdata.out, which is then
+// exactly that.
+TEST(Races, InputMovesAtNamedPointsOfTheRun) {
+  const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(1 << 20, 21));
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  const std::vector<uint8_t> lastMonths = {0x55, 0x55};
+  const struct {
+    const char* how;
+    const char* line;
+  } kMoves[] = {
+      {"inplace",
+       "Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
+       "        server?) wrote to it. Stop the server, then run qrvclean again.\n"},
+      {"replace",
+       "Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the\n"
+       "        server?) saved a new one. Stop the server, then run qrvclean again.\n"},
+      {"cut",
+       "Fatal:  Qrvdata.sds was cut short while it was being cleaned: another program (the\n"
+       "        server?) rewrote it. Stop the server, then run qrvclean again.\n"},
+  };
+  const char* kPoints[] = {"load", "write", "flush", "close"};
+  const std::string kPrompt = "\nPress any key to exit...";
+  for (const bool cleaner : {true, false}) {
+    for (const char* point : kPoints) {
+      for (const auto& move : kMoves) {
+        TempDir dir;
+        writeFile(dir.file("Qrvdata.sds"), db);
+        // qrvsetcount is given the clean it certifies and writes again.
+        const std::vector<uint8_t> before = cleaner ? lastMonths : clean;
+        writeFile(dir.file("Qrvdata.out"), before);
+        const RunResult r = runProgram(
+            cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path,
+            {.args = {}, .seams = {{"QRV_MOVE_INPUT_AT", point}, {"QRV_MOVE_INPUT", move.how}}});
+        const std::string at = std::string(cleaner ? "qrvclean" : "qrvsetcount") + ", " + move.how +
+                               " at " + point + ", status " + std::to_string(r.status) + "\n" +
+                               r.out;
+        const std::vector<uint8_t> now = readFile(dir.file("Qrvdata.sds"));
+        ASSERT_NE(now, db) << at << ": the seam moved nothing";
+        EXPECT_FALSE(fileExists(dir.file("Qrvdata.out.tmp"))) << at;
+        // The database moved before the run first looked at it: its clean is
+        // then as good as any.
+        const bool mayPass = std::string(point) == "load" && std::string(move.how) != "cut";
+        if (r.status == 0 && mayPass && cleaner) {
+          EXPECT_EQ(readFile(dir.file("Qrvdata.out")), oracle::filtered(now.data(), now.size()))
+              << at;
+          continue;
+        }
+        std::string ending;
+        if (!cleaner) {
+          EXPECT_EQ(r.status, 248) << at;
+          ending = std::string(move.line) + "        Qrvdata.out was left as it was.\n" +
+                   "Fatal:  Error (-8) encountered. Shutting down.\n";
+          EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << at;
+        } else if (r.status == 255) {
+          ending = std::string(move.line) + "        Qrvdata.out was left as it was.\n" +
+                   "Fatal:  Error (-1) encountered. Shutting down.\n";
+          EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << at;
+        } else {
+          EXPECT_EQ(r.status, 250) << at;
+          ending = std::string(move.line) + "        There is no Qrvdata.out now.\n" +
+                   "Fatal:  Error (-6) encountered. Shutting down.\n";
+          EXPECT_FALSE(fileExists(dir.file("Qrvdata.out"))) << at;
+        }
+        EXPECT_TRUE(r.out.ends_with(ending + kPrompt)) << at;
+      }
+    }
+  }
 }
 
 // Exchanges two names in a loop until told to stop.

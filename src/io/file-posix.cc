@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,15 +22,48 @@ constexpr int64_t kLargestTransfer = int64_t{1} << 30;
 
 int fd(FileHandle file) { return static_cast<int>(file.value); }
 
-FileIdentity identityOf(const struct stat& info) {
-  return {S_ISREG(info.st_mode) ? FileKind::kRegular : FileKind::kOther,
-          static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-          static_cast<int64_t>(info.st_size)};
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// SIGBUS too: the input is mapped, and another program cutting it short
-// ends the run there.
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGBUS};
+FileIdentity identityOf(const struct stat& info) {
+  return {S_ISREG(info.st_mode) ? FileKind::kRegular : FileKind::kOther,
+          static_cast<uint64_t>(info.st_dev),
+          static_cast<uint64_t>(info.st_ino),
+          static_cast<int64_t>(info.st_size),
+          nanoseconds(info.st_mtim),
+          nanoseconds(info.st_ctim)};
+}
+
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Longer than the coarsest file times (FAT's 2 seconds), in nanoseconds.
+constexpr int64_t kTimesDoubtful = int64_t{3} * 1000000000;
+
+// A read past the end of a mapped file that was cut short: the page becomes
+// a page of zeros and the read goes on. Its owner learns of the cut from the
+// file's size; ending the process here would cut its report short instead.
+extern "C" void readZerosPastTheCut(int signal, siginfo_t* info, void*) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  void* const at =
+      reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(page - 1));
+  if (info->si_code == BUS_ADRERR &&
+      mmap(at, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+    return;
+  }
+  struct sigaction ending {};
+  ending.sa_handler = SIG_DFL;
+  sigaction(signal, &ending, nullptr);
+  raise(signal);
+}
+
+void readZerosPastCutMappings() {
+  struct sigaction wanted {};
+  wanted.sa_sigaction = readZerosPastTheCut;
+  wanted.sa_flags = SA_SIGINFO;
+  sigemptyset(&wanted.sa_mask);
+  sigaction(SIGBUS, &wanted, nullptr);
+}
 
 extern "C" void removeNewFileThenEnd(int signal) {
   unlink(kNewFileName);
@@ -40,6 +74,12 @@ extern "C" void removeNewFileThenEnd(int signal) {
 }
 
 }  // namespace
+
+bool modifiedLately(const FileIdentity& file) {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return file.modified > nanoseconds(now) - kTimesDoubtful;
+}
 
 FileIdentity identifyFile(const char* name) {
   struct stat info {};
@@ -60,6 +100,10 @@ FileHandle openForReading(const char* name, FileKind& failure) {
     failure = errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown;
   }
   return {opened};
+}
+
+FileHandle openForReadingAlone(const char* name, FileKind& failure) {
+  return openForReading(name, failure);
 }
 
 FileIdentity describeOpenFile(FileHandle file) {
@@ -90,7 +134,9 @@ const uint8_t* mapFile(FileHandle file, int64_t n) {
   flags |= MAP_POPULATE;
 #endif
   void* const p = mmap(nullptr, static_cast<size_t>(n), PROT_READ, flags, fd(file), 0);
-  return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
+  if (p == MAP_FAILED) return nullptr;
+  readZerosPastCutMappings();
+  return static_cast<const uint8_t*>(p);
 }
 
 void unmapFile(const uint8_t* bytes, int64_t n) {
@@ -127,14 +173,16 @@ bool removeName(const char* name) { return unlink(name) == 0 || errno == ENOENT;
 
 bool replaceName(const char* from, const char* to) {
   if (rename(from, to) != 0) return false;
-  // The new name lives in the folder: without this a crash could bring the
-  // old file back.
+  // The new name lives in the folder: without a sync a crash could bring the
+  // old file back. Some file systems cannot sync a folder at all, and the
+  // name has changed whatever the sync says, so its failure is not the
+  // run's.
   const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return false;
-  // A file system that cannot sync a folder says EINVAL: nothing to wait for.
-  const bool synced = fsync(folder) == 0 || errno == EINVAL;
-  close(folder);
-  return synced;
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
 }
 
 void ignoreFileSizeLimitSignal() {

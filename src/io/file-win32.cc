@@ -19,9 +19,19 @@ FileHandle fileOf(HANDLE handle) {
 }
 
 FileKind failureKind() {
-  const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::kMissing
-                                                                        : FileKind::kUnknown;
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FileKind::kMissing;
+    case ERROR_SHARING_VIOLATION:
+      return FileKind::kInUse;
+    default:
+      return FileKind::kUnknown;
+  }
+}
+
+int64_t ticks(const FILETIME& t) {
+  return static_cast<int64_t>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime);
 }
 
 FileIdentity identityOf(HANDLE handle) {
@@ -34,6 +44,13 @@ FileIdentity identityOf(HANDLE handle) {
   identity.volume = info.dwVolumeSerialNumber;
   identity.file = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
   identity.size = static_cast<int64_t>(uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
+  identity.modified = ticks(info.ftLastWriteTime);
+  // The change time moves with the attributes too; not every file system
+  // keeps one, and then the write time alone tells.
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    identity.changed = basic.ChangeTime.QuadPart;
+  }
   return identity;
 }
 
@@ -55,11 +72,20 @@ BOOL WINAPI removeNewFileThenEnd(DWORD event) {
 
 }  // namespace
 
+bool modifiedLately(const FileIdentity& file) {
+  // Longer than the coarsest file times (FAT's 2 seconds), in 100 ns ticks.
+  constexpr int64_t kTimesDoubtful = int64_t{3} * 10000000;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return file.modified > ticks(now) - kTimesDoubtful;
+}
+
 FileIdentity identifyFile(const char* name) {
-  // No access asked: only the file's attributes are read. Backup semantics
-  // let a folder open too, so that it is seen as one. Links are followed.
-  HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // Only the file's attributes are read. Backup semantics let a folder open
+  // too, so that it is seen as one. Links are followed.
+  HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {failureKind()};
   const FileIdentity identity = identityOf(file);
   CloseHandle(file);
@@ -69,6 +95,15 @@ FileIdentity identifyFile(const char* name) {
 FileHandle openForReading(const char* name, FileKind& failure) {
   HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) failure = failureKind();
+  return fileOf(file);
+}
+
+FileHandle openForReadingAlone(const char* name, FileKind& failure) {
+  // No write sharing: a writer that has it open makes this fail, and none
+  // can open it until it is closed, so what is read is one version of it.
+  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) failure = failureKind();
   return fileOf(file);
 }

@@ -22,6 +22,7 @@ enum class FileKind {
   kRegular,
   kOther,    // exists, but is no regular file (a folder, a pipe, a device)
   kUnknown,  // cannot be looked at or opened (no permission, ...)
+  kInUse,    // open in another program that may write to it (Windows)
 };
 
 struct FileIdentity {
@@ -29,6 +30,10 @@ struct FileIdentity {
   uint64_t volume = 0;  // device (POSIX) or volume serial number (Windows)
   uint64_t file = 0;    // inode (POSIX) or file index (Windows)
   int64_t size = 0;     // bytes, for a regular file
+  // Last write and last change of the file or its attributes, in the
+  // platform's own ticks: compared, never shown.
+  int64_t modified = 0;
+  int64_t changed = 0;
 };
 
 // True when both identities name one existing file.
@@ -36,6 +41,18 @@ inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   const auto known = [](FileKind k) { return k == FileKind::kRegular || k == FileKind::kOther; };
   return known(a.kind) && known(b.kind) && a.volume == b.volume && a.file == b.file;
 }
+
+// True when both identities name one existing file, and nothing shows that
+// it was written, cut or changed between them.
+inline bool sameFileUnchanged(const FileIdentity& a, const FileIdentity& b) {
+  return sameFile(a, b) && a.size == b.size && a.modified == b.modified && a.changed == b.changed;
+}
+
+// True when the file was last written less than a few seconds ago, or its
+// time is ahead of this computer's clock: a write now might then leave its
+// times as they are, as file systems keep them coarsely (FAT to 2 seconds,
+// others to the kernel's clock tick). Past that, any write shows in them.
+bool modifiedLately(const FileIdentity& file);
 
 // What `name` stands for now, after following links, looked up without
 // opening it for reading or writing. Informative only: the answer can be
@@ -47,6 +64,12 @@ FileIdentity identifyFile(const char* name);
 // or kUnknown.
 FileHandle openForReading(const char* name, FileKind& failure);
 
+// As openForReading, but for as long as it is open no other program can
+// open the file for writing, and one that holds it open for writing makes
+// the open fail with kInUse (Windows). POSIX has no such lock: the same as
+// openForReading there.
+FileHandle openForReadingAlone(const char* name, FileKind& failure);
+
 // What the open file is: its kind, identity and size.
 FileIdentity describeOpenFile(FileHandle file);
 
@@ -57,9 +80,10 @@ int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n);
 // The first n bytes of an open regular file, mapped for reading only: the
 // system's own copy of the file, not another one. Null when it cannot be
 // mapped, or is not on this platform; the caller then reads the file.
-// While mapped, a file cut short by another program ends the process with a
-// bus error when a byte past its new end is read (see
-// removeNewFileOnInterruption).
+// While mapped, a file cut short by another program reads as zeros past its
+// new end instead of ending the process, so a caller that maps a file must
+// check its size on the open file (describeOpenFile) before it trusts what
+// it read.
 // REQUIRES: n > 0.
 const uint8_t* mapFile(FileHandle file, int64_t n);
 
@@ -88,8 +112,9 @@ bool closeFile(FileHandle file);
 bool removeName(const char* name);
 
 // Gives the file `from` the name `to` in one step, replacing whatever was
-// under `to` (a link itself, never its target), and makes the change
-// durable.
+// under `to` (a link itself, never its target). True once the name is
+// given: the folder is then synced where it can be, and a folder that
+// cannot be opened or synced does not undo a replacement that happened.
 bool replaceName(const char* from, const char* to);
 
 // A write past a file-size limit then fails as a write, instead of ending
@@ -97,7 +122,7 @@ bool replaceName(const char* from, const char* to);
 void ignoreFileSizeLimitSignal();
 
 // While on, an interruption (Ctrl+C, a hang-up or a termination request on
-// POSIX, or a bus error from a mapped file cut short; Ctrl+C, Ctrl+Break,
+// POSIX; Ctrl+C, Ctrl+Break,
 // closing the console window, logoff or shutdown on Windows) first removes
 // the name `kNewFileName` (sealed_file.h), then ends the process as it would
 // have.

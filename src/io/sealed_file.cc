@@ -47,7 +47,8 @@ bool writeClean(FileHandle file, const CleanedImage& clean, uint8_t* window, int
 }
 
 Sealed writeAndCheck(const char* finalName, const CleanedImage& clean, uint8_t* window,
-                     int32_t windowLength, int32_t& objectCount) {
+                     int32_t windowLength, int32_t& objectCount,
+                     const std::function<bool()>& lastCheck) {
   if (!removeName(kNewFileName)) return Sealed::kCannotCreate;
   const FileHandle file = createNewFile(kNewFileName);
   if (!isOpen(file)) return Sealed::kCannotCreate;
@@ -60,6 +61,7 @@ Sealed writeAndCheck(const char* finalName, const CleanedImage& clean, uint8_t* 
                               : Comparison{Comparison::kCannotRead};
   if (!closeFile(file)) return Sealed::kCannotWrite;
   if (back.kind != Comparison::kSame) return Sealed::kNotReadBack;
+  if (!lastCheck()) return Sealed::kWithdrawn;
   if (!replaceName(kNewFileName, finalName)) return Sealed::kCannotRename;
   objectCount = back.objects;
   return Sealed::kSealed;
@@ -75,6 +77,7 @@ OutputTarget checkOutputTarget() {
     case FileKind::kOther:
       return OutputTarget::kNotAFile;
     case FileKind::kUnknown:
+    case FileKind::kInUse:
       return OutputTarget::kUnknown;
     case FileKind::kRegular:
       break;
@@ -84,10 +87,12 @@ OutputTarget checkOutputTarget() {
 }
 
 Sealed sealNewFile(const char* finalName, const CleanedImage& clean, uint8_t* window,
-                   int32_t windowLength, int32_t& objectCount) {
+                   int32_t windowLength, int32_t& objectCount,
+                   const std::function<bool()>& lastCheck) {
   ignoreFileSizeLimitSignal();
   removeNewFileOnInterruption(true);
-  const Sealed sealed = writeAndCheck(finalName, clean, window, windowLength, objectCount);
+  const Sealed sealed =
+      writeAndCheck(finalName, clean, window, windowLength, objectCount, lastCheck);
   if (sealed != Sealed::kSealed) removeName(kNewFileName);
   removeNewFileOnInterruption(false);
   return sealed;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "clean/clean.h"
 #include "io/file.h"
@@ -32,16 +33,19 @@ enum class Sealed {
   kCannotWrite,   // a write, the flush or the close failed
   kNotReadBack,   // the file read back is shorter, longer or other than written
   kCannotRename,  // it could not take the final name
+  kWithdrawn,     // checked, but the caller's last check before the rename failed
 };
 
 // Writes the filtered image of `clean` as the new file, assembled through
-// its text window, checks it and renames it over `finalName`. `window` is
+// its text window, checks it, asks `lastCheck` whether what it was made
+// from still stands, and only then renames it over `finalName`. `window` is
 // scratch of `windowLength` bytes for the writes and the read-back;
 // `objectCount` gets the objects counted in the bytes as read back from the
 // disk, on success.
 // REQUIRES: windowLength > 0.
 Sealed sealNewFile(const char* finalName, const CleanedImage& clean, uint8_t* window,
-                   int32_t windowLength, int32_t& objectCount);
+                   int32_t windowLength, int32_t& objectCount,
+                   const std::function<bool()>& lastCheck);
 
 enum class OutputTarget {
   kMissing,     // no such file

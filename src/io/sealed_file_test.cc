@@ -206,7 +206,8 @@ TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
     inScratchFolder(dir, [&] {
       std::vector<uint8_t> window(5);
       int32_t count = -1;
-      EXPECT_EQ(sealNewFile(kOutputFileName, TestClean(bytes, {}).clean, window.data(), 5, count),
+      EXPECT_EQ(sealNewFile(kOutputFileName, TestClean(bytes, {}).clean, window.data(), 5, count,
+                            [] { return true; }),
                 Sealed::kSealed)
           << c.name;
       EXPECT_EQ(count, 8) << c.name;
@@ -230,8 +231,9 @@ TEST(SealNewFile, WritesTheCleansOwnHeader) {
     int32_t count = -1;
     inScratchFolder(dir, [&] {
       std::vector<uint8_t> scratch(static_cast<size_t>(window));
-      EXPECT_EQ(sealNewFile(kOutputFileName, t.clean, scratch.data(), window, count),
-                Sealed::kSealed)
+      EXPECT_EQ(
+          sealNewFile(kOutputFileName, t.clean, scratch.data(), window, count, [] { return true; }),
+          Sealed::kSealed)
           << window;
     });
     EXPECT_EQ(test::readFile(dir.file(kOutputFileName)), bytesOf("HEADN?AVt-?AVt")) << window;

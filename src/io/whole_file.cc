@@ -2,11 +2,14 @@
 
 #include <limits>
 
+#include "io/checksum.h"
+
 namespace qrv {
 namespace {
 
-LoadResult readOpenFile(FileHandle file, DatabaseImage& image, FileIdentity& identity) {
-  identity = describeOpenFile(file);
+LoadResult readOpenFile(FileHandle file, DatabaseImage& image) {
+  const FileIdentity identity = describeOpenFile(file);
+  image.identity = identity;
   // The length is held in 32 bits; a larger file cannot be loaded whole.
   if (identity.kind != FileKind::kRegular || identity.size < 0 ||
       identity.size > std::numeric_limits<int32_t>::max()) {
@@ -18,6 +21,11 @@ LoadResult readOpenFile(FileHandle file, DatabaseImage& image, FileIdentity& ide
   }
   if (image.mapped) {
     image.bytes = image.mapped.get();
+    // Its times may not show a write that comes now: a save under way as it
+    // was opened. Only then are its bytes summed, so that the end of the run
+    // can tell; a pass costs about 4 % of a run.
+    image.checksummed = modifiedLately(identity);
+    if (image.checksummed) image.checksum = checksumBytes(image.bytes, length);
   } else {
     image.read = allocateBytes(length);
     if (!image.read) return LoadResult::kOutOfMemory;
@@ -30,13 +38,33 @@ LoadResult readOpenFile(FileHandle file, DatabaseImage& image, FileIdentity& ide
 
 }  // namespace
 
-LoadResult loadDatabaseFile(const char* name, DatabaseImage& image, FileIdentity& identity) {
+LoadResult loadDatabaseFile(const char* name, DatabaseImage& image) {
   FileKind failure = FileKind::kMissing;
-  const FileHandle file = openForReading(name, failure);
-  if (!isOpen(file)) return LoadResult::kCannotRead;
-  const LoadResult result = readOpenFile(file, image, identity);
-  closeFile(file);
+  const FileHandle file = openForReadingAlone(name, failure);
+  if (!isOpen(file))
+    return failure == FileKind::kInUse ? LoadResult::kInUse : LoadResult::kCannotRead;
+  const LoadResult result = readOpenFile(file, image);
+  if (result == LoadResult::kLoaded && image.mapped) {
+    image.held = HeldFile(new FileHandle(file));
+  } else {
+    closeFile(file);
+  }
   return result;
+}
+
+FileChange checkFileUnchanged(const char* name, const DatabaseImage& image) {
+  const FileIdentity& before = image.identity;
+  // The name first: a file replaced under it changes too, as it loses its
+  // name, and "replaced" is what happened.
+  const FileIdentity named = identifyFile(name);
+  if (!sameFile(before, named)) return FileChange::kReplaced;
+  const FileIdentity now = image.held ? describeOpenFile(*image.held) : named;
+  if (now.size < before.size) return FileChange::kCutShort;
+  if (!sameFileUnchanged(before, now)) return FileChange::kChanged;
+  if (image.checksummed && checksumBytes(image.bytes, image.length) != image.checksum) {
+    return FileChange::kChanged;
+  }
+  return FileChange::kUnchanged;
 }
 
 }  // namespace qrv

@@ -1,7 +1,9 @@
-// A database file whole in memory, only ever opened for reading, its kind
-// and size judged on the open file and its bytes taken through it: mapped
-// where the platform maps it (the system's own copy, nothing read twice),
-// else read into one buffer.
+// A file whole in memory, only ever opened for reading, its kind and size
+// judged on the open file and its bytes taken through it: mapped where the
+// platform maps it (the system's own copy, nothing read twice), else read
+// into one buffer. What the file was when it was opened is noted, so that a
+// run can tell at its end whether another program wrote, cut or replaced it
+// meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -21,25 +23,53 @@ struct Unmap {
 };
 using MappedBytes = std::unique_ptr<const uint8_t[], Unmap>;
 
-// A whole database file in memory: exactly `length` bytes in file order at
-// `bytes`, which one of the two holders owns.
+struct CloseFile {
+  void operator()(FileHandle* file) const {
+    closeFile(*file);
+    delete file;
+  }
+};
+using HeldFile = std::unique_ptr<FileHandle, CloseFile>;
+
+// A whole file in memory: exactly `length` bytes in file order at `bytes`,
+// which one of the two holders owns. A mapped file is held open, as its
+// bytes are the file's own; a read one is closed once read.
 struct DatabaseImage {
   const uint8_t* bytes = nullptr;
   int32_t length = 0;
   MappedBytes mapped;
   ByteBuffer read;
+  HeldFile held;
+  FileIdentity identity;  // as opened
+  // Of the mapped bytes as first read, when the file's times may not show a
+  // write that comes later (modifiedLately). A file read into the buffer is
+  // read whole while no other program may write to it.
+  bool checksummed = false;
+  uint64_t checksum = 0;
 };
 
 enum class LoadResult {
   kLoaded,
   kCannotRead,  // missing, no regular file, unreadable, shorter than measured, or 2 GiB or more
   kOutOfMemory,
+  kInUse,  // another program holds it open for writing (Windows)
 };
 
 // Loads the file `name` whole. Anything but a regular file (a folder, a pipe,
 // a device, whatever is swapped in under the name) is refused as soon as it
-// is open, before a byte is read, so that nothing can block. `identity` is
-// that of the file loaded.
-LoadResult loadDatabaseFile(const char* name, DatabaseImage& image, FileIdentity& identity);
+// is open, before a byte is read, so that nothing can block.
+LoadResult loadDatabaseFile(const char* name, DatabaseImage& image);
+
+enum class FileChange {
+  kUnchanged,
+  kChanged,   // written to since it was opened
+  kCutShort,  // shorter than when it was opened
+  kReplaced,  // the name now stands for another file, or for none
+};
+
+// Whether the file loaded into `image` is still as it was when it was
+// opened, and still under `name`; a checksummed one also has the same
+// bytes.
+FileChange checkFileUnchanged(const char* name, const DatabaseImage& image);
 
 }  // namespace qrv

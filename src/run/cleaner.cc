@@ -12,6 +12,33 @@
 namespace qrv {
 namespace {
 
+const char* inputChangeLine(FileChange change) {
+  switch (change) {
+    case FileChange::kUnchanged:
+      break;
+    case FileChange::kChanged:
+      return msg::kInputChanged;
+    case FileChange::kCutShort:
+      return msg::kInputCutShort;
+    case FileChange::kReplaced:
+      return msg::kInputReplaced;
+  }
+  return "";
+}
+
+// A failure found after the input was loaded, unless the input changed
+// meanwhile: then that is the cause, and the code is -1 while Qrvdata.out
+// is untouched, -6 once it is gone.
+ExitCode failUnlessInputChanged(const DatabaseImage& input, bool outputGone, ExitCode code,
+                                std::string_view cause,
+                                std::initializer_list<MessageValue> values = {}) {
+  const FileChange change = checkFileUnchanged(kInputFileName, input);
+  if (change == FileChange::kUnchanged) return fail(code, cause, values);
+  say(inputChangeLine(change));
+  return outputGone ? fail(ExitCode::kOutputStageFailed, msg::kNoOutputLeft)
+                    : fail(ExitCode::kInputNotLoaded, msg::kOutputUntouched);
+}
+
 // Counts and accounts the objects of the input. Returns kSuccess with
 // `census` filled, or the code of the failure it reported.
 ExitCode runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus& census) {
@@ -21,13 +48,13 @@ ExitCode runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectC
   const int32_t total = census.total;
   say(msg::kFileCount, {{"count", total}});
   if (total != headerCount) {
-    return fail(ExitCode::kCountMismatch, msg::kCountMismatch,
-                {{"found", total}, {"header", headerCount}});
+    return failUnlessInputChanged(input, false, ExitCode::kCountMismatch, msg::kCountMismatch,
+                                  {{"found", total}, {"header", headerCount}});
   }
   say(msg::kCountsMatch);
   if (census.unaccounted != 0) {
-    return fail(ExitCode::kObjectsUnaccounted, msg::kUnaccounted,
-                {{"unaccounted", census.unaccounted}});
+    return failUnlessInputChanged(input, false, ExitCode::kObjectsUnaccounted, msg::kUnaccounted,
+                                  {{"unaccounted", census.unaccounted}});
   }
   say(msg::kSorted);
   return ExitCode::kSuccess;
@@ -68,16 +95,27 @@ ExitCode runCleaningStage(const DatabaseImage& input, const ObjectCensus& census
   const ExitCode refused = refuseOutputTarget();
   if (refused != ExitCode::kSuccess) return refused;
 
+  const CleanedImage clean = cleanImage(input.bytes, input.length, memory);
+  // A change found now costs nothing: the old output still stands.
+  const FileChange change = checkFileUnchanged(kInputFileName, input);
+  if (change != FileChange::kUnchanged) {
+    say(inputChangeLine(change));
+    return fail(ExitCode::kInputNotLoaded, msg::kOutputUntouched);
+  }
   // From here on a failed run leaves no Qrvdata.out at all: an old one
   // beside a new database could pass for its clean.
   if (!removeName(kOutputFileName)) {
     return fail(ExitCode::kOutputStageFailed, msg::kCannotRemoveOldOutput);
   }
-  const CleanedImage clean = cleanImage(input.bytes, input.length, memory);
   int32_t newCount = 0;
-  if (sealNewFile(kOutputFileName, clean, window.get(), kReadBackWindowLength, newCount) !=
-      Sealed::kSealed) {
-    return fail(ExitCode::kOutputStageFailed, msg::kCannotOpen);
+  // The clean is of the input as it was read: it may take the output's name
+  // only while nobody has written, cut or replaced that input since.
+  const auto inputUnchanged = [&] {
+    return checkFileUnchanged(kInputFileName, input) == FileChange::kUnchanged;
+  };
+  if (sealNewFile(kOutputFileName, clean, window.get(), kReadBackWindowLength, newCount,
+                  inputUnchanged) != Sealed::kSealed) {
+    return failUnlessInputChanged(input, true, ExitCode::kOutputStageFailed, msg::kCannotOpen);
   }
   say(msg::kGettingNewCount);
   say(msg::kNewCount, {{"count", newCount}});
@@ -87,12 +125,13 @@ ExitCode runCleaningStage(const DatabaseImage& input, const ObjectCensus& census
 
 ExitCode runStages() {
   DatabaseImage input;
-  FileIdentity identity;
-  switch (loadDatabaseFile(kInputFileName, input, identity)) {
+  switch (loadDatabaseFile(kInputFileName, input)) {
     case LoadResult::kLoaded:
       break;
     case LoadResult::kOutOfMemory:
       return fail(ExitCode::kInputNotLoaded, msg::kNoMemoryForInput);
+    case LoadResult::kInUse:
+      return fail(ExitCode::kInputNotLoaded, msg::kInputInUse);
     case LoadResult::kCannotRead:
       return fail(ExitCode::kInputNotLoaded, msg::kCannotOpen);
   }

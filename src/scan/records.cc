@@ -30,6 +30,11 @@ void findRecordOffsets(const uint8_t* bytes, int32_t length, RecordTable& charac
       if (s < ships.count) ships.offsets[s++] = p - kTagOffsetInRecord;
     }
   });
+  // Fewer than counted only when the image changed after its census (another
+  // program wrote the file): such rows start before the image, which makes
+  // them damaged records that are kept, never garbage.
+  for (; c < characters.count; ++c) characters.offsets[c] = -1;
+  for (; s < ships.count; ++s) ships.offsets[s] = -1;
 }
 
 void readRecordLengths(const uint8_t* bytes, int32_t imageLength, const RecordLayout& layout,

@@ -60,8 +60,9 @@ TEST(FindOffsets, OnlyWholeTagsOfTheTwoClasses) {
   RecordTable characters = test::makeTable(1, {-7});
   findRecordOffsets(reinterpret_cast<const uint8_t*>(image.data()),
                     static_cast<int32_t>(image.size()), characters, ships);
-  EXPECT_EQ(test::column(ships.offsets, 2), (std::vector<int32_t>{51, -7}));
-  EXPECT_EQ(characters.offsets[0], -7);
+  // Rows left over (the image changed after its census) start before it.
+  EXPECT_EQ(test::column(ships.offsets, 2), (std::vector<int32_t>{51, -1}));
+  EXPECT_EQ(characters.offsets[0], -1);
 }
 
 TEST(ReadRecordLengths, FieldPlusEightReadUnsigned) {

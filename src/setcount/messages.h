@@ -92,5 +92,6 @@ inline constexpr char kError3[] = "Fatal:  Error (-3) encountered. Shutting down
 inline constexpr char kError4[] = "Fatal:  Error (-4) encountered. Shutting down.\n";
 inline constexpr char kError5[] = "Fatal:  Error (-5) encountered. Shutting down.\n";
 inline constexpr char kError7[] = "Fatal:  Error (-7) encountered. Shutting down.\n";
+inline constexpr char kError8[] = "Fatal:  Error (-8) encountered. Shutting down.\n";
 
 }  // namespace qrv::setmsg

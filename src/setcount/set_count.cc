@@ -14,6 +14,34 @@ namespace {
 
 using Code = SetCountCode;
 
+const char* inputChangeLine(FileChange change) {
+  switch (change) {
+    case FileChange::kUnchanged:
+      break;
+    case FileChange::kChanged:
+      return msg::kInputChanged;
+    case FileChange::kCutShort:
+      return msg::kInputCutShort;
+    case FileChange::kReplaced:
+      return msg::kInputReplaced;
+  }
+  return "";
+}
+
+Code failForInputChange(FileChange change) {
+  say(inputChangeLine(change));
+  return fail(Code::kInputChanged, msg::kOutputUntouched);
+}
+
+// A failure found after Qrvdata.sds was loaded, unless it changed meanwhile:
+// then that is the cause. Qrvdata.out is left as it was either way.
+Code failUnlessInputChanged(const DatabaseImage& input, Code code, std::string_view cause,
+                            std::initializer_list<MessageValue> values = {}) {
+  const FileChange change = checkFileUnchanged(kInputFileName, input);
+  if (change == FileChange::kUnchanged) return fail(code, cause, values);
+  return failForInputChange(change);
+}
+
 // The refusals an operator can act on, judged by name before anything is
 // opened.
 Code refuseOutputTarget() {
@@ -33,12 +61,14 @@ Code refuseOutputTarget() {
 }
 
 // Loads Qrvdata.sds and checks it as the cleaner's census stage does.
-Code loadCleanableInput(DatabaseImage& input, FileIdentity& identity, ObjectCensus& census) {
-  switch (loadDatabaseFile(kInputFileName, input, identity)) {
+Code loadCleanableInput(DatabaseImage& input, ObjectCensus& census) {
+  switch (loadDatabaseFile(kInputFileName, input)) {
     case LoadResult::kLoaded:
       break;
     case LoadResult::kOutOfMemory:
       return fail(Code::kInputNotLoaded, setmsg::kNoMemoryForInput);
+    case LoadResult::kInUse:
+      return fail(Code::kInputNotLoaded, msg::kInputInUse);
     case LoadResult::kCannotRead:
       return fail(Code::kInputNotLoaded, setmsg::kCannotReadInput);
   }
@@ -49,20 +79,21 @@ Code loadCleanableInput(DatabaseImage& input, FileIdentity& identity, ObjectCens
   const int32_t total = census.total;
   say(msg::kFileCount, {{"count", total}});
   if (total != headerCount) {
-    return fail(Code::kInputNotCleanable, setmsg::kInputCountMismatch,
-                {{"found", total}, {"header", headerCount}});
+    return failUnlessInputChanged(input, Code::kInputNotCleanable, setmsg::kInputCountMismatch,
+                                  {{"found", total}, {"header", headerCount}});
   }
   if (census.unaccounted != 0) {
-    return fail(Code::kInputNotCleanable, setmsg::kInputUnaccounted,
-                {{"unaccounted", census.unaccounted}});
+    return failUnlessInputChanged(input, Code::kInputNotCleanable, setmsg::kInputUnaccounted,
+                                  {{"unaccounted", census.unaccounted}});
   }
   return Code::kDone;
 }
 
 // Compares Qrvdata.out, through the handle it is read by, with the clean,
 // its count bytes aside, and gives its header's count.
-Code certifyOutput(const FileIdentity& input, const CleanedImage& clean, uint8_t* window,
+Code certifyOutput(const DatabaseImage& loaded, const CleanedImage& clean, uint8_t* window,
                    int32_t windowLength, int32_t& outputCount) {
+  const FileIdentity& input = loaded.identity;
   FileKind failure = FileKind::kMissing;
   const FileHandle file = openForReading(kOutputFileName, failure);
   if (!isOpen(file)) {
@@ -87,14 +118,16 @@ Code certifyOutput(const FileIdentity& input, const CleanedImage& clean, uint8_t
     case Comparison::kSame:
       break;
     case Comparison::kCannotRead:
-      return fail(Code::kOutputNotLoaded, setmsg::kCannotReadOutput);
+      return failUnlessInputChanged(loaded, Code::kOutputNotLoaded, setmsg::kCannotReadOutput);
     case Comparison::kShorter:
-      return fail(Code::kOutputNotTheClean, setmsg::kOutputShorter,
-                  {{"length", at}, {"expected", clean.length}});
+      return failUnlessInputChanged(loaded, Code::kOutputNotTheClean, setmsg::kOutputShorter,
+                                    {{"length", at}, {"expected", clean.length}});
     case Comparison::kLonger:
-      return fail(Code::kOutputNotTheClean, setmsg::kOutputLonger, {{"expected", clean.length}});
+      return failUnlessInputChanged(loaded, Code::kOutputNotTheClean, setmsg::kOutputLonger,
+                                    {{"expected", clean.length}});
     case Comparison::kDiffers:
-      return fail(Code::kOutputNotTheClean, setmsg::kOutputDiffers, {{"offset", at}});
+      return failUnlessInputChanged(loaded, Code::kOutputNotTheClean, setmsg::kOutputDiffers,
+                                    {{"offset", at}});
   }
   outputCount = readHeaderObjectCount(header, kHeaderLength);
   return Code::kDone;
@@ -106,9 +139,8 @@ SetCountCode setCount() {
   const Code refused = refuseOutputTarget();
   if (refused != Code::kDone) return refused;
   DatabaseImage input;
-  FileIdentity inputIdentity;
   ObjectCensus census;
-  const Code loaded = loadCleanableInput(input, inputIdentity, census);
+  const Code loaded = loadCleanableInput(input, census);
   if (loaded != Code::kDone) return loaded;
 
   say(setmsg::kCleaningAgain);
@@ -120,7 +152,7 @@ SetCountCode setCount() {
   const CleanedImage clean = cleanImage(input.bytes, input.length, memory);
   int32_t outputCount = 0;
   const Code certified =
-      certifyOutput(inputIdentity, clean, window.get(), kReadBackWindowLength, outputCount);
+      certifyOutput(input, clean, window.get(), kReadBackWindowLength, outputCount);
   if (certified != Code::kDone) return certified;
 
   // The count settles on the clean's first bytes alone, the rest counted
@@ -130,11 +162,17 @@ SetCountCode setCount() {
   uint8_t header[kCountNeighbourhood] = {};
   const int32_t headerBytes = copyCleanStart(clean, header, kCountNeighbourhood);
   if (clean.length < kHeaderLength || !settleHeaderObjectCount(header, headerBytes, found)) {
-    return fail(Code::kNoCountAgrees, setmsg::kNoCountAgrees);
+    return failUnlessInputChanged(input, Code::kNoCountAgrees, setmsg::kNoCountAgrees);
   }
   const int32_t count = readHeaderObjectCount(header, headerBytes);
   say(setmsg::kOutputCertified, {{"count", count}, {"header", outputCount}});
+  const auto inputUnchanged = [&] {
+    return checkFileUnchanged(kInputFileName, input) == FileChange::kUnchanged;
+  };
   if (count == outputCount) {
+    // Certified against the input as it was read: only true while it is so.
+    const FileChange change = checkFileUnchanged(kInputFileName, input);
+    if (change != FileChange::kUnchanged) return failForInputChange(change);
     say(setmsg::kAlreadyRight);
     say(setmsg::kDone);
     return Code::kDone;
@@ -143,9 +181,9 @@ SetCountCode setCount() {
   int32_t written = 0;
   CleanedImage counted = clean;
   counted.header = header;
-  if (sealNewFile(kOutputFileName, counted, window.get(), kReadBackWindowLength, written) !=
-      Sealed::kSealed) {
-    return fail(Code::kNotWritten, setmsg::kNotWritten);
+  if (sealNewFile(kOutputFileName, counted, window.get(), kReadBackWindowLength, written,
+                  inputUnchanged) != Sealed::kSealed) {
+    return failUnlessInputChanged(input, Code::kNotWritten, setmsg::kNotWritten);
   }
   say(setmsg::kChanged, {{"old", outputCount}, {"new", written}});
   say(setmsg::kDone);

@@ -23,6 +23,7 @@ enum class SetCountCode : int {
   kOutputIsTheInput = -5,   // Qrvdata.out is Qrvdata.sds under another name
   kNotWritten = -6,         // no memory for the clean, or the new file not written and checked
   kNoCountAgrees = -7,      // every count written would change the count found
+  kInputChanged = -8,       // Qrvdata.sds written, cut or replaced while the run used it
 };
 
 constexpr const char* errorLine(SetCountCode code) {
@@ -43,6 +44,8 @@ constexpr const char* errorLine(SetCountCode code) {
       return msg::kError6;
     case SetCountCode::kNoCountAgrees:
       return setmsg::kError7;
+    case SetCountCode::kInputChanged:
+      return setmsg::kError8;
   }
   return "";
 }

@@ -1,0 +1,150 @@
+// Preloaded into a program by tests: moves the world under a run at a named
+// point of it, once, the way another program would, so that what the run
+// then says and leaves can be tested deterministically.
+//
+//   QRV_MOVE_INPUT_AT  "load"  (right after Qrvdata.sds is mapped),
+//                      "write" (the new file's first write),
+//                      "flush" (the new file's flush, after its last write),
+//                      "close" (the new file's close, after its read-back)
+//   QRV_MOVE_INPUT     "inplace" (4 bytes 8 from the end rewritten),
+//                      "replace" (a changed copy renamed over it),
+//                      "cut"     (cut to half its length)
+//   QRV_FAIL_FOLDER    "open" (opening the folder fails, EMFILE),
+//                      "sync" (syncing it fails, EIO)
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename F>
+F real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool is(const char* variable, const char* value) {
+  const char* set = std::getenv(variable);
+  return set != nullptr && std::strcmp(set, value) == 0;
+}
+
+std::string pathOf(int fd) {
+  char link[64];
+  char target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+bool endsWith(const std::string& s, const char* end) {
+  const size_t n = std::strlen(end);
+  return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+}
+
+bool isNewFile(int fd) { return endsWith(pathOf(fd), "/Qrvdata.out.tmp"); }
+
+bool isFolder(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<char> readInput() {
+  std::vector<char> bytes;
+  const int fd = open("Qrvdata.sds", O_RDONLY);
+  if (fd < 0) return bytes;
+  struct stat info {};
+  fstat(fd, &info);
+  bytes.resize(static_cast<size_t>(info.st_size));
+  if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    bytes.clear();
+  }
+  close(fd);
+  return bytes;
+}
+
+void moveInput() {
+  std::vector<char> bytes = readInput();
+  if (bytes.size() < 16) return;
+  for (size_t i = bytes.size() - 8; i < bytes.size() - 4; ++i) bytes[i] ^= 0x5A;
+  if (is("QRV_MOVE_INPUT", "inplace")) {
+    const int fd = open("Qrvdata.sds", O_WRONLY);
+    if (pwrite(fd, bytes.data() + bytes.size() - 8, 4, static_cast<off_t>(bytes.size() - 8)) != 4) {
+      std::abort();
+    }
+    close(fd);
+  } else if (is("QRV_MOVE_INPUT", "replace")) {
+    const int fd = open("Qrvdata.sds.saving", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    close(fd);
+    rename("Qrvdata.sds.saving", "Qrvdata.sds");
+  } else if (is("QRV_MOVE_INPUT", "cut")) {
+    if (truncate("Qrvdata.sds", static_cast<off_t>(bytes.size() / 2)) != 0) std::abort();
+  }
+}
+
+// Once, at the named point.
+void moveInputAt(const char* point) {
+  static bool moved = false;
+  if (moved || !is("QRV_MOVE_INPUT_AT", point)) return;
+  moved = true;
+  moveInput();
+}
+
+}  // namespace
+
+extern "C" {
+
+void* mmap(void* at, size_t n, int protection, int flags, int fd, off_t offset) {
+  static const auto next = real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap");
+  void* const p = next(at, n, protection, flags, fd, offset);
+  if (p != MAP_FAILED && fd >= 0 && endsWith(pathOf(fd), "/Qrvdata.sds")) moveInputAt("load");
+  return p;
+}
+
+ssize_t write(int fd, const void* bytes, size_t n) {
+  static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+  if (isNewFile(fd)) moveInputAt("write");
+  return next(fd, bytes, n);
+}
+
+int fsync(int fd) {
+  static const auto next = real<int (*)(int)>("fsync");
+  if (isFolder(fd) && is("QRV_FAIL_FOLDER", "sync")) {
+    errno = EIO;
+    return -1;
+  }
+  if (isNewFile(fd)) moveInputAt("flush");
+  return next(fd);
+}
+
+int close(int fd) {
+  static const auto next = real<int (*)(int)>("close");
+  if (isNewFile(fd)) moveInputAt("close");
+  return next(fd);
+}
+
+int open(const char* name, int flags, ...) {
+  static const auto next = real<int (*)(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = static_cast<mode_t>(va_arg(rest, int));
+    va_end(rest);
+  }
+  if ((flags & O_DIRECTORY) != 0 && is("QRV_FAIL_FOLDER", "open")) {
+    errno = EMFILE;
+    return -1;
+  }
+  return next(name, flags, mode);
+}
+
+}  // extern "C"
