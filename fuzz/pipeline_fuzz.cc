@@ -16,10 +16,10 @@
 #include "clean/clean.h"
 #include "clean/filtered_image.h"
 #include "io/buffers.h"
-#include "io/clean_memory.h"
 #include "oracle.h"
 #include "scan/census.h"
 #include "scan/type_tag.h"
+#include "stage/clean_memory.h"
 
 namespace {
 
@@ -61,18 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small windows put window edges inside records; the run's own length too.
   if (size % 2 != 0) {
     memory.windowLength = 1 + static_cast<int32_t>(size % 61);
-    memory.textWindow = allocateArray<TextCell>(textImageCells(memory.windowLength));
+    memory.textWindow = allocateArray<TextCell>(memory.windowLength);
   }
   const CleanedImage clean = cleanImage(image.get(), length, memory);
 
   // Assembled as the output is written, into chunks of the run's window or
-  // of a few bytes.
-  const int32_t chunkLength =
-      size % 3 == 0 ? kTextWindowLength : 1 + static_cast<int32_t>(size % 13);
+  // of a window and a few bytes.
+  const int32_t chunkLength = size % 3 == 0 ? std::max(kTextWindowLength, memory.windowLength)
+                                            : memory.windowLength + static_cast<int32_t>(size % 13);
   ByteBuffer chunk = allocateBytes(chunkLength);
   std::vector<uint8_t> filtered;
-  check(emitFilteredImage(clean.image, clean.imageLength, clean.ranges, clean.rangeCount,
-                          clean.textWindow, clean.windowLength, chunk.get(), chunkLength,
+  check(emitFilteredImage(clean.kept, clean.text, chunk.get(), chunkLength,
                           [&](uint8_t* piece, int32_t n) {
                             check(n > 0 && n <= chunkLength, "chunk length");
                             filtered.insert(filtered.end(), piece, piece + n);
@@ -88,11 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t step = 1 + static_cast<int32_t>(size % 7);
   KeptCursor cursor;
   std::vector<uint8_t> kept;
-  while (visitKeptBytes(clean.image, clean.imageLength, clean.ranges, clean.rangeCount, cursor,
-                        step, [&](const uint8_t* piece, int32_t n) {
-                          kept.insert(kept.end(), piece, piece + n);
-                          return true;
-                        }) > 0) {
+  while (visitKeptBytes(clean.kept, cursor, step, [&](const uint8_t* piece, int32_t n) {
+           kept.insert(kept.end(), piece, piece + n);
+           return true;
+         }) > 0) {
   }
   check(kept == expected, "kept pieces are the filtered bytes");
 

@@ -20,6 +20,11 @@
 namespace qrv::test {
 namespace {
 
+constexpr char kLeftoverInTheWay[] =
+    "Fatal:  Qrvdata.out.tmp, left by an earlier run or put there by another program, is in\n"
+    "        the way and cannot be removed. Remove or rename it yourself (if it is a folder or\n"
+    "        read-only, see its properties), then run this again. The system says: ";
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -100,9 +105,10 @@ TEST(Faults, InputThatDeliversFewerBytesThanMeasured) {
 
 // Whatever Qrvdata.out stands for, the input must survive, nothing may block,
 // and a file that is not the written database must never be called good.
-// Refused by name, Qrvdata.out is left as it was; once the output stage has
-// begun, a failure leaves none at all: an old one is gone, and so is the new
-// file half written.
+// Refused by name, or stopped before the old output goes, Qrvdata.out is
+// left as it was; a failure after that leaves none at all, and never the new
+// file half written. Each failure names the file, the step and the system's
+// reason.
 TEST(Faults, OutputStageFailures) {
   const std::vector<uint8_t> db = smallDatabase();
   const int32_t count = oracle::plainCount(db.data(), db.size(), "?AVt");
@@ -119,6 +125,9 @@ TEST(Faults, OutputStageFailures) {
   };
   const std::string notWritten =
       "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n";
+  const std::string untouched = "        Qrvdata.out was left as it was.\n";
+  const std::string noOutput = "        There is no Qrvdata.out now.\n";
+  const auto cleanLength = static_cast<int64_t>(oracle::filtered(db.data(), db.size()).size());
   const auto oldOutput = [](const TempDir& d) { writeFile(d.file("Qrvdata.out"), {4, 5, 6}); };
   const auto readOnly = [](const TempDir& d) { ASSERT_EQ(chmod(d.path.c_str(), 0555), 0); };
   enum Left { kUntouched, kNoOutput };
@@ -177,22 +186,42 @@ TEST(Faults, OutputStageFailures) {
       // The write past the limit fails; the process is not killed for it.
       {"file-size limit below the output",
        oldOutput,
-       notWritten,
+       "Fatal:  Couldn't write Qrvdata.out.tmp: File too large.\n" + noOutput + notWritten,
        kNoOutput,
        {.args = {}, .fileSizeLimit = 4096}},
+      {"a full disk",
+       oldOutput,
+       "Fatal:  Couldn't write Qrvdata.out.tmp: No space left on device.\n" + noOutput + notWritten,
+       kNoOutput,
+       {.args = {}, .seams = {{"QRV_FAIL_WRITE", "ENOSPC"}}}},
+      {"a flush that fails",
+       oldOutput,
+       "Fatal:  Couldn't flush Qrvdata.out.tmp to the disk: Input/output error.\n" + noOutput +
+           notWritten,
+       kNoOutput,
+       {.args = {}, .seams = {{"QRV_FAIL_FLUSH", "EIO"}}}},
+      // Known before anything goes: the old output stays.
+      {"a disk too small for the clean",
+       oldOutput,
+       "Fatal:  The disk has 1000 bytes free here, and the clean needs " +
+           std::to_string(cleanLength) +
+           ". Make room\n"
+           "        on the disk (or move the database folder to a disk with room), then run this\n"
+           "        again.\n" +
+           untouched + notWritten,
+       kUntouched,
+       {.args = {}, .seams = {{"QRV_FREE_SPACE", "997"}}}},
       {"a folder it may not write",
        readOnly,
-       notWritten,
-       kNoOutput,
+       "Fatal:  Couldn't create Qrvdata.out.tmp: Permission denied.\n" + untouched + notWritten,
+       kUntouched,
        {.args = {}, .asNobody = true}},
-      // It cannot be removed: the run says so and writes nothing.
       {"a folder it may not write, an old output in it",
        [&](const TempDir& d) {
          oldOutput(d);
          readOnly(d);
        },
-       "Fatal:  Couldn't remove the old Qrvdata.out, so no new one was written.\n"
-       "Fatal:  Error (-6) encountered. Shutting down.\n",
+       "Fatal:  Couldn't create Qrvdata.out.tmp: Permission denied.\n" + untouched + notWritten,
        kUntouched,
        {.args = {}, .asNobody = true}},
       {"a folder under the new file's name",
@@ -200,9 +229,21 @@ TEST(Faults, OutputStageFailures) {
          oldOutput(d);
          ASSERT_EQ(mkdir(d.file("Qrvdata.out.tmp").c_str(), 0755), 0);
        },
-       notWritten,
-       kNoOutput,
+       std::string(kLeftoverInTheWay) + "Is a directory.\n" + untouched + notWritten,
+       kUntouched,
        {}},
+      // Another user's file in a sticky folder: the same for any file that
+      // cannot be removed.
+      {"another user's file under the new file's name in a sticky folder",
+       [&](const TempDir& d) {
+         oldOutput(d);
+         writeFile(d.file("Qrvdata.out.tmp"), {1});
+         ASSERT_EQ(chown(d.file("Qrvdata.out.tmp").c_str(), 0, 0), 0);
+         ASSERT_EQ(chmod(d.path.c_str(), 01777), 0);
+       },
+       std::string(kLeftoverInTheWay) + "Operation not permitted.\n" + untouched + notWritten,
+       kUntouched,
+       {.args = {}, .asNobody = true}},
   };
   for (const auto& c : kCases) {
     TempDir dir;
@@ -210,6 +251,9 @@ TEST(Faults, OutputStageFailures) {
     c.prepare(dir);
     struct stat before {};
     const bool existed = lstat(dir.file("Qrvdata.out").c_str(), &before) == 0;
+    struct stat planted {};
+    const bool plantedNewFile =
+        lstat(dir.file("Qrvdata.out.tmp").c_str(), &planted) == 0 && S_ISREG(planted.st_mode);
     const std::vector<uint8_t> bytesBefore =
         S_ISREG(before.st_mode) ? readFile(dir.file("Qrvdata.out")) : std::vector<uint8_t>{};
     const RunResult run = runCleaner(dir.path, c.options);
@@ -228,8 +272,15 @@ TEST(Faults, OutputStageFailures) {
         EXPECT_EQ(readFile(dir.file("Qrvdata.out")), bytesBefore) << c.name;
       }
     }
-    EXPECT_FALSE(lstat(dir.file("Qrvdata.out.tmp").c_str(), &after) == 0 && S_ISREG(after.st_mode))
-        << c.name;
+    // Nothing of the run's own is left under the new file's name; what was
+    // in the way is as it was.
+    if (plantedNewFile) {
+      EXPECT_EQ(readFile(dir.file("Qrvdata.out.tmp")), (std::vector<uint8_t>{1})) << c.name;
+    } else {
+      EXPECT_FALSE(lstat(dir.file("Qrvdata.out.tmp").c_str(), &after) == 0 &&
+                   S_ISREG(after.st_mode))
+          << c.name;
+    }
   }
 }
 
@@ -282,8 +333,7 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
       // The text image's window: one cell per input byte.
       {"text image",
        db,
-       {.args = {},
-        .failMallocSize = textImageCells(kTextWindowLength) * int64_t{sizeof(TextCell)}},
+       {.args = {}, .failMallocSize = kTextWindowLength * int64_t{sizeof(TextCell)}},
        "Fatal:  Not enough memory for the text image.\n"},
       // The window the output is written and read back through.
       {"read-back window",

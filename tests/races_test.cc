@@ -70,9 +70,11 @@ TEST(Races, KilledDuringTheOutputLeavesNoPartialOutput) {
       kill(pid, s.signal);
       const int status = waitForProgram(pid);
       const std::string at = strsignal(s.signal) + std::string(" at step ") + std::to_string(k);
-      // Killed after the rename, the run still leaves the whole output.
+      // Killed before the old output went, it is still there; killed after
+      // the rename, the whole new one is; never anything else.
       if (fileExists(out)) {
-        EXPECT_EQ(readFile(out), clean) << at;
+        const std::vector<uint8_t> left = readFile(out);
+        EXPECT_TRUE(left == clean || left == (std::vector<uint8_t>{0x55, 0x55})) << at;
       }
       if (s.signal != SIGKILL) {
         EXPECT_FALSE(fileExists(newFile)) << at << ": an interruption left the new file";

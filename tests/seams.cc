@@ -11,10 +11,14 @@
 //                      "cut"     (cut to half its length)
 //   QRV_FAIL_FOLDER    "open" (opening the folder fails, EMFILE),
 //                      "sync" (syncing it fails, EIO)
+//   QRV_FAIL_WRITE     "ENOSPC": every write to the new file fails so
+//   QRV_FAIL_FLUSH     "EIO": the new file's flush fails so
+//   QRV_FREE_SPACE     bytes the folder's file system says it has free
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,7 +115,13 @@ void* mmap(void* at, size_t n, int protection, int flags, int fd, off_t offset) 
 
 ssize_t write(int fd, const void* bytes, size_t n) {
   static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
-  if (isNewFile(fd)) moveInputAt("write");
+  if (isNewFile(fd)) {
+    moveInputAt("write");
+    if (is("QRV_FAIL_WRITE", "ENOSPC")) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
   return next(fd, bytes, n);
 }
 
@@ -121,8 +131,25 @@ int fsync(int fd) {
     errno = EIO;
     return -1;
   }
-  if (isNewFile(fd)) moveInputAt("flush");
+  if (isNewFile(fd)) {
+    moveInputAt("flush");
+    if (is("QRV_FAIL_FLUSH", "EIO")) {
+      errno = EIO;
+      return -1;
+    }
+  }
   return next(fd);
+}
+
+int statvfs(const char* path, struct statvfs* info) {
+  static const auto next = real<int (*)(const char*, struct statvfs*)>("statvfs");
+  const int result = next(path, info);
+  const char* free = std::getenv("QRV_FREE_SPACE");
+  if (result == 0 && free != nullptr) {
+    info->f_frsize = 1;
+    info->f_bavail = std::strtoull(free, nullptr, 10);
+  }
+  return result;
 }
 
 int close(int fd) {

@@ -285,8 +285,9 @@ TEST(SetCount, Refusals) {
          ASSERT_EQ(chmod(d.file("Qrvdata.out").c_str(), 0222), 0);
          ASSERT_EQ(chmod(d.path.c_str(), 0777), 0);
        },
-       checked(total) + "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n" + error1, 255,
-       asNobody},
+       checked(total) + "Fatal:  Couldn't open Qrvdata.out: Permission denied.\n" +
+           "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n" + error1,
+       255, asNobody},
       {"a folder",
        [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("Qrvdata.out").c_str(), 0755), 0); },
        notAFile,
@@ -374,6 +375,7 @@ TEST(SetCount, Refusals) {
        },
        certified(total, kept, total) + "Info:   Writing " + std::to_string(kept) +
            " into the header (hex pairs 5,6,7,8)...\n"
+           "Fatal:  Couldn't create Qrvdata.out.tmp: Permission denied.\n"
            "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
            "        count; make room on the disk and run qrvsetcount again.\n"
            "Fatal:  Error (-6) encountered. Shutting down.\n",
@@ -383,6 +385,7 @@ TEST(SetCount, Refusals) {
        put(clean),
        certified(total, kept, total) + "Info:   Writing " + std::to_string(kept) +
            " into the header (hex pairs 5,6,7,8)...\n"
+           "Fatal:  Couldn't write Qrvdata.out.tmp: File too large.\n"
            "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
            "        count; make room on the disk and run qrvsetcount again.\n"
            "Fatal:  Error (-6) encountered. Shutting down.\n",

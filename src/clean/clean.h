@@ -9,9 +9,10 @@
 #include <memory>
 
 #include "bytetext/byte_text.h"
+#include "clean/filtered_image.h"
 #include "clean/removal.h"
 #include "clean/removed_ranges.h"
-#include "scan/array.h"
+#include "io/array.h"
 #include "scan/record_table.h"
 
 namespace qrv {
@@ -23,24 +24,17 @@ struct CleanMemory {
   RecordTable ships;           // the census's ship count of rows
   Array<SortedKey> keptKeys;   // characters.count entries
   Array<ByteRange> ranges;     // characters.count + ships.count entries
-  Array<TextCell> textWindow;  // textImageCells(windowLength) cells
+  Array<TextCell> textWindow;  // windowLength cells
   int32_t windowLength = 0;
 };
 
 // A cleaned image: the input and what leaves it. Its filtered image is the
-// input's bytes outside the ranges, in order, `length` of them; with
-// `header` set, its first min(length, kHeaderLength) bytes are those instead
-// (a count written into the clean). It borrows the input, the ranges and the
-// text window.
+// kept bytes, `length` of them, made through the text window. It borrows
+// the input, the ranges and the text window.
 struct CleanedImage {
-  const uint8_t* image = nullptr;
-  int32_t imageLength = 0;
-  const ByteRange* ranges = nullptr;
-  int32_t rangeCount = 0;
+  KeptBytes kept;
   int32_t length = 0;
-  TextCell* textWindow = nullptr;
-  int32_t windowLength = 0;
-  const uint8_t* header = nullptr;
+  TextWindow text;
 };
 
 // Judges the records of the image and collects the ranges that leave it. The
@@ -50,12 +44,10 @@ struct CleanedImage {
 CleanedImage cleanImage(const uint8_t* bytes, int32_t length, CleanMemory& memory);
 
 // The objects in the filtered image, counted on the input's kept pieces.
-// REQUIRES: clean.header is null.
 int32_t countCleanObjects(const CleanedImage& clean);
 
 // Copies the first n bytes of the filtered image (all of it, when shorter)
 // to `out` and returns how many.
-// REQUIRES: clean.header is null.
 int32_t copyCleanStart(const CleanedImage& clean, uint8_t* out, int32_t n);
 
 }  // namespace qrv

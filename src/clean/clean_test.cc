@@ -9,11 +9,11 @@
 #include "dbgen/dbgen.h"
 #include "dbgen/malformed.h"
 #include "io/buffers.h"
-#include "io/clean_memory.h"
 #include "oracle.h"
 #include "scan/census.h"
 #include "scan/header.h"
 #include "scan/type_tag.h"
+#include "stage/clean_memory.h"
 
 namespace qrv {
 namespace {
@@ -33,14 +33,13 @@ TEST(CleanImage, MatchesThePlainReference) {
       ASSERT_EQ(allocateCleanMemory(census, length, memory), CleanMemoryShortfall::kNone);
       if (window > 0) {
         memory.windowLength = window;
-        memory.textWindow = allocateArray<TextCell>(textImageCells(window));
+        memory.textWindow = allocateArray<TextCell>(window);
       }
       const CleanedImage clean = cleanImage(image.data(), length, memory);
       const std::vector<uint8_t> expected = oracle::filtered(db.bytes.data(), db.bytes.size());
       std::vector<uint8_t> staging(static_cast<size_t>(memory.windowLength) + 3);
       std::vector<uint8_t> emitted;
-      emitFilteredImage(clean.image, clean.imageLength, clean.ranges, clean.rangeCount,
-                        clean.textWindow, clean.windowLength, staging.data(),
+      emitFilteredImage(clean.kept, clean.text, staging.data(),
                         static_cast<int32_t>(staging.size()), [&](uint8_t* chunk, int32_t n) {
                           emitted.insert(emitted.end(), chunk, chunk + n);
                           return true;

@@ -24,18 +24,17 @@ QRV_VECTOR_CLONES void buildTextImage(const uint8_t* bytes, TextCell* textImage,
   for (int32_t i = 0; i < length; ++i) textImage[i] = computeByteTextCell(bytes[i]);
 }
 
-void markRemovedRecords(TextCell* textImage, int32_t windowStart, int32_t windowLength,
-                        const ByteRange* ranges, int32_t rangeCount) {
-  const int64_t windowEnd = int64_t{windowStart} + windowLength;
+void markRemovedRecords(TextCell* textImage, ByteRange window, const ByteRange* ranges,
+                        int32_t rangeCount) {
   // The first range that ends inside or after the window.
   const ByteRange* range =
-      std::upper_bound(ranges, ranges + rangeCount, windowStart,
+      std::upper_bound(ranges, ranges + rangeCount, window.start,
                        [](int32_t position, const ByteRange& r) { return position < r.end; });
-  for (; range != ranges + rangeCount && range->start < windowEnd; ++range) {
-    const int64_t first = std::max(range->start, windowStart);
-    const int64_t end = std::min<int64_t>(range->end, windowEnd);
+  for (; range != ranges + rangeCount && range->start < window.end; ++range) {
+    const int32_t first = std::max(range->start, window.start);
+    const int32_t end = std::min(range->end, window.end);
     if (first < end) {
-      std::fill(textImage + (first - windowStart), textImage + (end - windowStart),
+      std::fill(textImage + (first - window.start), textImage + (end - window.start),
                 kRemovalMarkerCell);
     }
   }
@@ -74,11 +73,24 @@ QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32
   return k;
 }
 
-int32_t filterWindow(const uint8_t* image, int32_t start, int32_t n, const ByteRange* ranges,
-                     int32_t rangeCount, TextCell* textWindow, uint8_t* out) {
-  buildTextImage(image + start, textWindow, n);
-  markRemovedRecords(textWindow, start, n, ranges, rangeCount);
+int32_t filterWindow(const KeptBytes& kept, ByteRange window, TextCell* textWindow, uint8_t* out) {
+  const int32_t n = window.end - window.start;
+  buildTextImage(kept.image + window.start, textWindow, n);
+  markRemovedRecords(textWindow, window, kept.ranges, kept.rangeCount);
   return assembleFilteredImage(textWindow, n, out, n);
+}
+
+int32_t nextFilteredBytes(const KeptBytes& kept, TextWindow text, int32_t& start, uint8_t* out,
+                          int32_t capacity) {
+  int32_t made = 0;
+  while (start < kept.imageLength) {
+    const int32_t n = std::min(text.length, kept.imageLength - start);
+    // A window makes at most as many bytes as it spans.
+    if (capacity - made < n) break;
+    made += filterWindow(kept, {start, start + n}, text.cells, out + made);
+    start += n;
+  }
+  return made;
 }
 
 }  // namespace qrv

@@ -8,7 +8,6 @@
 // string object per byte, and whole cells compare and decode in vector code.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -20,20 +19,17 @@ namespace qrv {
 inline constexpr std::string_view kRemovalMarker = "OUT";
 inline constexpr TextCell kRemovalMarkerCell = textCell(kRemovalMarker);
 
-// The cells that a text image (or a window of one) of `length` entries needs.
-inline int64_t textImageCells(int32_t length) { return length; }
-
 // Entry i = the byte text of image byte i, for every i < length.
-// REQUIRES: textImage holds textImageCells(length) cells.
+// REQUIRES: textImage holds `length` cells.
 void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length);
 
 // Marks with "OUT" every entry of a text image that lies in a removed range.
-// The text image holds the entries of image positions windowStart ..
-// windowStart + windowLength - 1 (entry 0 for windowStart), so a run can make
-// the image's text a window at a time.
+// The text image holds the entries of the image positions in `window`
+// (entry 0 for window.start), so a run can make the image's text a window at
+// a time.
 // REQUIRES: the ranges are as collectRemovedRanges makes them.
-void markRemovedRecords(TextCell* textImage, int32_t windowStart, int32_t windowLength,
-                        const ByteRange* ranges, int32_t rangeCount);
+void markRemovedRecords(TextCell* textImage, ByteRange window, const ByteRange* ranges,
+                        int32_t rangeCount);
 
 // Decodes every entry that is not "OUT", in order, into `buffer`, writing at
 // most `capacity` bytes. Returns the number of bytes written.
@@ -47,36 +43,39 @@ int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, ui
 // clean's time.
 inline constexpr int32_t kTextWindowLength = 1 << 13;
 
-// The filtered bytes of image positions start .. start + n - 1, made through
-// the text image of that window in `textWindow`: built, marked and
-// assembled into `out`. Returns the number of bytes assembled, at most n.
-// REQUIRES: `textWindow` holds textImageCells(n) cells; `out` holds n bytes.
-int32_t filterWindow(const uint8_t* image, int32_t start, int32_t n, const ByteRange* ranges,
-                     int32_t rangeCount, TextCell* textWindow, uint8_t* out);
+// The cells of a window of the text image: one per input byte of a window.
+struct TextWindow {
+  TextCell* cells = nullptr;
+  int32_t length = 0;
+};
 
-// Makes the whole filtered image of `length` image bytes, a window of
-// `windowLength` bytes at a time, gathers it in `chunk` and calls
-// emit(chunk, n) each time the next window might not fit, and at the end.
-// An emit that returns false stops it. Returns true when every byte was
-// emitted.
-// REQUIRES: `textWindow` holds textImageCells(windowLength) cells;
-// windowLength > 0; chunkCapacity > 0.
+// The filtered bytes of the image positions in `window`, made through the
+// text image of that window in `textWindow`: built, marked and assembled
+// into `out`. Returns the number of bytes assembled.
+// REQUIRES: `textWindow` and `out` hold as many entries as `window` spans.
+int32_t filterWindow(const KeptBytes& kept, ByteRange window, TextCell* textWindow, uint8_t* out);
+
+// Makes the filtered image's next bytes, from image position `start` on, a
+// text window at a time, into `out`, as many whole windows as fit in
+// `capacity`, and moves `start` past them. Returns the number of bytes made:
+// 0 only at the image's end.
+// REQUIRES: text.length > 0; capacity >= text.length.
+int32_t nextFilteredBytes(const KeptBytes& kept, TextWindow text, int32_t& start, uint8_t* out,
+                          int32_t capacity);
+
+// Makes the whole filtered image, calling emit(chunk, n) with each next
+// chunk of at most `capacity` bytes. An emit that returns false stops it.
+// Returns true when every byte was emitted.
+// REQUIRES: text.length > 0; capacity >= text.length.
 template <typename Emit>
-bool emitFilteredImage(const uint8_t* image, int32_t length, const ByteRange* ranges,
-                       int32_t rangeCount, TextCell* textWindow, int32_t windowLength,
-                       uint8_t* chunk, int32_t chunkCapacity, Emit&& emit) {
-  const int32_t step = std::min(windowLength, chunkCapacity);
-  int32_t gathered = 0;
-  for (int32_t start = 0; start < length;) {
-    const int32_t n = std::min(step, length - start);
-    if (chunkCapacity - gathered < n) {
-      if (!emit(chunk, gathered)) return false;
-      gathered = 0;
-    }
-    gathered += filterWindow(image, start, n, ranges, rangeCount, textWindow, chunk + gathered);
-    start += n;
+bool emitFilteredImage(const KeptBytes& kept, TextWindow text, uint8_t* chunk, int32_t capacity,
+                       Emit&& emit) {
+  int32_t start = 0;
+  while (start < kept.imageLength) {
+    const int32_t n = nextFilteredBytes(kept, text, start, chunk, capacity);
+    if (n > 0 && !emit(chunk, n)) return false;
   }
-  return gathered == 0 || emit(chunk, gathered);
+  return true;
 }
 
 }  // namespace qrv

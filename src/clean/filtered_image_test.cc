@@ -21,9 +21,10 @@ std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector
   const auto length = static_cast<int32_t>(image.size());
   const std::vector<ByteRange> ranges = test::removedRanges(length, chars, ships);
   const auto rangeCount = static_cast<int32_t>(ranges.size());
-  std::vector<TextCell> text(static_cast<size_t>(textImageCells(length)));
+  const KeptBytes kept{image.data(), length, ranges.data(), rangeCount};
+  std::vector<TextCell> text(static_cast<size_t>(length));
   buildTextImage(image.data(), text.data(), length);
-  markRemovedRecords(text.data(), 0, length, ranges.data(), rangeCount);
+  markRemovedRecords(text.data(), {0, length}, ranges.data(), rangeCount);
   int32_t marked = 0;
   for (const TextCell entry : text) marked += entry == kRemovalMarkerCell;
   EXPECT_EQ(marked, removedByteCount(ranges.data(), rangeCount));
@@ -34,20 +35,19 @@ std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector
   out.resize(static_cast<size_t>(written));
 
   // Windows of 63 to 65 put window edges next to the assembly's blocks;
-  // chunks smaller than a window, and a chunk edge in the middle of one.
+  // chunks of one window, of one and a bit, and of many.
   for (int32_t window : {1, 2, 3, 4, 7, 63, 64, 65, length + 1}) {
-    for (int32_t chunk : {1, 5, window, window + 3, 4096}) {
-      std::vector<TextCell> textWindow(static_cast<size_t>(textImageCells(window)));
+    for (int32_t chunk : {window, window + 3, 2 * window + 1, 4096 + window}) {
+      std::vector<TextCell> textWindow(static_cast<size_t>(window));
       std::vector<uint8_t> staging(static_cast<size_t>(chunk));
       std::vector<uint8_t> emitted;
-      const bool all =
-          emitFilteredImage(image.data(), length, ranges.data(), rangeCount, textWindow.data(),
-                            window, staging.data(), chunk, [&](uint8_t* piece, int32_t n) {
-                              EXPECT_GT(n, 0);
-                              EXPECT_LE(n, chunk);
-                              emitted.insert(emitted.end(), piece, piece + n);
-                              return true;
-                            });
+      const bool all = emitFilteredImage(kept, {textWindow.data(), window}, staging.data(), chunk,
+                                         [&](uint8_t* piece, int32_t n) {
+                                           EXPECT_GT(n, 0);
+                                           EXPECT_LE(n, chunk);
+                                           emitted.insert(emitted.end(), piece, piece + n);
+                                           return true;
+                                         });
       EXPECT_TRUE(all);
       EXPECT_EQ(emitted, out) << "window of " << window << ", chunk of " << chunk;
     }
@@ -57,14 +57,13 @@ std::vector<uint8_t> filter(const std::vector<uint8_t>& image, const std::vector
   for (const int64_t step :
        {int64_t{1}, int64_t{2}, int64_t{3}, int64_t{64}, int64_t{length} + 1}) {
     KeptCursor cursor;
-    std::vector<uint8_t> kept;
-    while (visitKeptBytes(image.data(), length, ranges.data(), rangeCount, cursor, step,
-                          [&](const uint8_t* piece, int32_t n) {
-                            kept.insert(kept.end(), piece, piece + n);
-                            return true;
-                          }) > 0) {
+    std::vector<uint8_t> visited;
+    while (visitKeptBytes(kept, cursor, step, [&](const uint8_t* piece, int32_t n) {
+             visited.insert(visited.end(), piece, piece + n);
+             return true;
+           }) > 0) {
     }
-    EXPECT_EQ(kept, out) << "kept pieces in steps of " << step;
+    EXPECT_EQ(visited, out) << "kept pieces in steps of " << step;
   }
   return out;
 }
@@ -117,7 +116,7 @@ TEST(MarkRemovedRecords, WindowMarksOnlyItsOwnEntries) {
   // Image positions 4..9 in the window; ranges cross both of its edges.
   const std::vector<ByteRange> ranges = {{0, 5}, {6, 7}, {9, 12}, {20, 30}};
   std::vector<TextCell> text(7, textCell("..."));
-  markRemovedRecords(text.data(), 4, 6, ranges.data(), 4);
+  markRemovedRecords(text.data(), {4, 10}, ranges.data(), 4);
   EXPECT_EQ(texts(text), "OUT...OUT......OUT...");
 }
 
@@ -126,7 +125,7 @@ TEST(EmitFilteredImage, StopsWhenTheEmitSaysSo) {
   std::vector<TextCell> textWindow(10);
   std::vector<uint8_t> staging(10);
   int32_t calls = 0;
-  EXPECT_FALSE(emitFilteredImage(image.data(), 100, nullptr, 0, textWindow.data(), 10,
+  EXPECT_FALSE(emitFilteredImage({image.data(), 100, nullptr, 0}, {textWindow.data(), 10},
                                  staging.data(), 10,
                                  [&](uint8_t*, int32_t) { return ++calls < 3; }));
   EXPECT_EQ(calls, 3);
@@ -137,12 +136,12 @@ TEST(VisitKeptBytes, StopsAfterThePieceThatSaysSo) {
   const std::vector<ByteRange> ranges = {{2, 4}, {6, 7}};
   KeptCursor cursor;
   int32_t pieces = 0;
-  EXPECT_EQ(visitKeptBytes(image.data(), 10, ranges.data(), 2, cursor, 100,
-                           [&](const uint8_t*, int32_t) { return ++pieces < 2; }),
-            4);
+  const KeptBytes kept{image.data(), 10, ranges.data(), 2};
+  EXPECT_EQ(
+      visitKeptBytes(kept, cursor, 100, [&](const uint8_t*, int32_t) { return ++pieces < 2; }), 4);
   // The walk goes on from where it stopped.
   std::vector<uint8_t> rest;
-  EXPECT_EQ(visitKeptBytes(image.data(), 10, ranges.data(), 2, cursor, 100,
+  EXPECT_EQ(visitKeptBytes(kept, cursor, 100,
                            [&](const uint8_t* piece, int32_t n) {
                              rest.insert(rest.end(), piece, piece + n);
                              return true;

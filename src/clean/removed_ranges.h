@@ -29,9 +29,18 @@ int32_t collectRemovedRanges(int32_t imageLength, const RecordTable& characters,
 // filtered length.
 int64_t removedByteCount(const ByteRange* ranges, int32_t rangeCount);
 
-// A place in the kept bytes, the image's bytes outside the ranges, in order:
-// the next kept byte is at or after image position `at`, and `range` is the
-// first range that does not end at or before `at`. Start from {0, 0}.
+// An image and the ranges that leave it: its kept bytes are the image's
+// bytes outside the ranges, in order.
+struct KeptBytes {
+  const uint8_t* image = nullptr;
+  int32_t imageLength = 0;
+  const ByteRange* ranges = nullptr;  // as collectRemovedRanges makes them
+  int32_t rangeCount = 0;
+};
+
+// A place in the kept bytes: the next kept byte is at or after image
+// position `at`, and `range` is the first range that does not end at or
+// before `at`. Start from {0, 0}.
 struct KeptCursor {
   int32_t at = 0;
   int32_t range = 0;
@@ -42,20 +51,19 @@ struct KeptCursor {
 // visit that returns false stops the walk after its piece. Returns the number
 // of bytes visited: fewer than `count` only at the end of the kept bytes or
 // after a stop. Reads nothing of the image.
-// REQUIRES: the ranges are as collectRemovedRanges makes them.
 template <typename Visit>
-int64_t visitKeptBytes(const uint8_t* image, int32_t imageLength, const ByteRange* ranges,
-                       int32_t rangeCount, KeptCursor& cursor, int64_t count, Visit&& visit) {
+int64_t visitKeptBytes(const KeptBytes& kept, KeptCursor& cursor, int64_t count, Visit&& visit) {
   int64_t visited = 0;
-  while (visited < count && cursor.at < imageLength) {
-    if (cursor.range < rangeCount && cursor.at >= ranges[cursor.range].start) {
-      cursor.at = ranges[cursor.range].end;
+  while (visited < count && cursor.at < kept.imageLength) {
+    if (cursor.range < kept.rangeCount && cursor.at >= kept.ranges[cursor.range].start) {
+      cursor.at = kept.ranges[cursor.range].end;
       ++cursor.range;
       continue;
     }
-    const int32_t pieceEnd = cursor.range < rangeCount ? ranges[cursor.range].start : imageLength;
+    const int32_t pieceEnd =
+        cursor.range < kept.rangeCount ? kept.ranges[cursor.range].start : kept.imageLength;
     const auto n = static_cast<int32_t>(std::min<int64_t>(pieceEnd - cursor.at, count - visited));
-    const uint8_t* piece = image + cursor.at;
+    const uint8_t* piece = kept.image + cursor.at;
     cursor.at += n;
     visited += n;
     if (!visit(piece, n)) break;

@@ -11,7 +11,7 @@
 #include <new>
 #include <type_traits>
 
-#include "scan/array.h"
+#include "io/array.h"
 
 namespace qrv {
 

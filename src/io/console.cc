@@ -23,4 +23,6 @@ void say(std::string_view text, std::initializer_list<MessageValue> values) {
   std::cout << filled << std::flush;
 }
 
+void sayAsIs(std::string_view text) { std::cout << text << std::flush; }
+
 }  // namespace qrv

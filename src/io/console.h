@@ -14,4 +14,8 @@ using MessageValue = std::pair<std::string_view, int32_t>;
 // Writes `text` with every "{name}" replaced by its value in plain decimal.
 void say(std::string_view text, std::initializer_list<MessageValue> values = {});
 
+// Writes `text` as it is, braces and all: for words the program did not
+// write itself, such as the system's reason for a failure.
+void sayAsIs(std::string_view text);
+
 }  // namespace qrv

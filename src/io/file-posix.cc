@@ -2,17 +2,19 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "io/file.h"
-#include "io/sealed_file.h"
 
 namespace qrv {
 namespace {
@@ -65,8 +67,13 @@ void readZerosPastCutMappings() {
   sigaction(SIGBUS, &wanted, nullptr);
 }
 
+// The name the interruption handler removes: a signal handler can reach
+// nothing but a global, and this is the program's only one that changes.
+std::atomic<const char*> fileToRemove{nullptr};
+
 extern "C" void removeNewFileThenEnd(int signal) {
-  unlink(kNewFileName);
+  const char* const name = fileToRemove.load();
+  if (name != nullptr) unlink(name);
   struct sigaction ending {};
   ending.sa_handler = SIG_DFL;
   sigaction(signal, &ending, nullptr);
@@ -165,6 +172,14 @@ bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
   return true;
 }
 
+int64_t freeSpaceInFolder() {
+  struct statvfs folder {};
+  if (statvfs(".", &folder) != 0) return -1;
+  const uint64_t unit = folder.f_frsize > 0 ? folder.f_frsize : 1;
+  if (folder.f_bavail > static_cast<uint64_t>(INT64_MAX) / unit) return INT64_MAX;
+  return static_cast<int64_t>(folder.f_bavail * unit);
+}
+
 bool flushToDisk(FileHandle file) { return fsync(fd(file)) == 0; }
 
 bool closeFile(FileHandle file) { return close(fd(file)) == 0; }
@@ -191,17 +206,23 @@ void ignoreFileSizeLimitSignal() {
 #endif
 }
 
-void removeNewFileOnInterruption(bool on) {
+int lastFileError() { return errno; }
+
+std::string fileErrorText(int error) { return std::strerror(error); }
+
+void removeNewFileOnInterruption(const char* name) {
+  if (name != nullptr) fileToRemove.store(name);
   for (const int interruption : kInterruptions) {
     struct sigaction current {};
     sigaction(interruption, nullptr, &current);
     // One that was ignored when the program started stays ignored (nohup).
     if (current.sa_handler == SIG_IGN) continue;
     struct sigaction wanted {};
-    wanted.sa_handler = on ? removeNewFileThenEnd : SIG_DFL;
+    wanted.sa_handler = name != nullptr ? removeNewFileThenEnd : SIG_DFL;
     sigemptyset(&wanted.sa_mask);
     sigaction(interruption, &wanted, nullptr);
   }
+  if (name == nullptr) fileToRemove.store(nullptr);
 }
 
 }  // namespace qrv

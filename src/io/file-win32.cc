@@ -1,9 +1,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 
 #include "io/file.h"
-#include "io/sealed_file.h"
 
 namespace qrv {
 namespace {
@@ -54,6 +55,10 @@ FileIdentity identityOf(HANDLE handle) {
   return identity;
 }
 
+// The name the interruption handler removes: the handler can reach nothing
+// but a global, and this is the program's only one that changes.
+std::atomic<const char*> fileToRemove{nullptr};
+
 BOOL WINAPI removeNewFileThenEnd(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -62,7 +67,7 @@ BOOL WINAPI removeNewFileThenEnd(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       // The file is open with delete sharing: it goes when the process ends.
-      DeleteFileA(kNewFileName);
+      if (const char* const name = fileToRemove.load(); name != nullptr) DeleteFileA(name);
       break;
     default:
       break;
@@ -112,7 +117,7 @@ FileIdentity describeOpenFile(FileHandle file) { return identityOf(handleOf(file
 
 // Not mapped here: while a view of a file is mapped, Windows refuses every
 // other program's attempt to cut it short or rewrite it whole, and the
-// server saving its database at that moment would fail. Read, it is the
+// server saving its file at that moment would fail. Read, it is the
 // run's own copy and nobody else's business.
 const uint8_t* mapFile(FileHandle, int64_t) { return nullptr; }
 
@@ -152,6 +157,12 @@ bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
   return true;
 }
 
+int64_t freeSpaceInFolder() {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExA(nullptr, &available, nullptr, nullptr)) return -1;
+  return available.QuadPart > INT64_MAX ? INT64_MAX : static_cast<int64_t>(available.QuadPart);
+}
+
 bool flushToDisk(FileHandle file) { return FlushFileBuffers(handleOf(file)) != 0; }
 
 bool closeFile(FileHandle file) { return CloseHandle(handleOf(file)) != 0; }
@@ -167,6 +178,45 @@ bool replaceName(const char* from, const char* to) {
 // Windows has no file-size signal: a write past a quota fails as a write.
 void ignoreFileSizeLimitSignal() {}
 
-void removeNewFileOnInterruption(bool on) { SetConsoleCtrlHandler(removeNewFileThenEnd, on); }
+int lastFileError() { return static_cast<int>(GetLastError()); }
+
+std::string fileErrorText(int error) {
+  char* text = nullptr;
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  // US English where the system has it, so that a guide in English matches.
+  DWORD n = FormatMessageA(flags, nullptr, static_cast<DWORD>(error),
+                           MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                           reinterpret_cast<char*>(&text), 0, nullptr);
+  if (n == 0) {
+    n = FormatMessageA(flags, nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text),
+                       0, nullptr);
+  }
+  std::string words = n > 0 ? std::string(text, n) : "error " + std::to_string(error);
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  // The system's text is in the ANSI code page; the console shows its own.
+  const UINT console = GetConsoleOutputCP();
+  if (console != 0 && console != GetACP()) {
+    const int wide =
+        MultiByteToWideChar(CP_ACP, 0, words.data(), static_cast<int>(words.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, words.data(), static_cast<int>(words.size()), w.data(), wide);
+    const int narrow =
+        WideCharToMultiByte(console, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<size_t>(narrow), '\0');
+    WideCharToMultiByte(console, 0, w.data(), wide, converted.data(), narrow, nullptr, nullptr);
+    if (narrow > 0) words = converted;
+  }
+  return words;
+}
+
+void removeNewFileOnInterruption(const char* name) {
+  if (name != nullptr) fileToRemove.store(name);
+  SetConsoleCtrlHandler(removeNewFileThenEnd, name != nullptr);
+  if (name == nullptr) fileToRemove.store(nullptr);
+}
 
 }  // namespace qrv

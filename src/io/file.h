@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qrv {
 
@@ -101,6 +102,10 @@ FileHandle createNewFile(const char* name);
 // written (a full disk, a file-size limit).
 bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n);
 
+// The bytes free to this user in the current folder's file system, or -1
+// when the system cannot tell.
+int64_t freeSpaceInFolder();
+
 // Flushes what was written to the disk itself.
 bool flushToDisk(FileHandle file);
 
@@ -121,11 +126,18 @@ bool replaceName(const char* from, const char* to);
 // the process.
 void ignoreFileSizeLimitSignal();
 
-// While on, an interruption (Ctrl+C, a hang-up or a termination request on
-// POSIX; Ctrl+C, Ctrl+Break,
-// closing the console window, logoff or shutdown on Windows) first removes
-// the name `kNewFileName` (sealed_file.h), then ends the process as it would
-// have.
-void removeNewFileOnInterruption(bool on);
+// The system's own number for the last failure of a call here: errno
+// (POSIX) or GetLastError (Windows). 0 when it gave none.
+int lastFileError();
+
+// The system's own words for an error number of lastFileError, on one line.
+std::string fileErrorText(int error);
+
+// From a call with a name on, until one with null: an interruption (Ctrl+C,
+// a hang-up or a termination request on POSIX; Ctrl+C, Ctrl+Break, closing
+// the console window, logoff or shutdown on Windows) first removes the file
+// `name`, then ends the process as it would have. `name` must stay valid
+// until the call with null; the handler can reach nothing else.
+void removeNewFileOnInterruption(const char* name);
 
 }  // namespace qrv

@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "io/console.h"
-#include "io/messages.h"
 #include "io/wait_for_key.h"
 
 namespace qrv {
+
+// The end of every run: no line end, the key is read right after it.
+inline constexpr char kPressAnyKey[] = "\nPress any key to exit...";
 
 // Writes `cause` (filled with `values`) and the error line of `code`, which
 // each program's table of codes gives through errorLine(code), and returns
@@ -29,7 +31,7 @@ template <typename Work>
 auto runFrame(std::string_view banner, Work&& work) {
   say(banner);
   const auto code = work();
-  say(msg::kPressAnyKey);
+  say(kPressAnyKey);
   waitForKey();
   return code;
 }

@@ -1,78 +1,75 @@
-// Output that can never be mistaken for a good database before it is one:
-// the bytes go into a new file of the program's own, which is flushed to the
-// disk, read back through the same open file and compared byte for byte,
-// and only then renamed over the final name. A failure at any step removes
-// the new file and leaves the final name as it was; an interruption removes
-// it too (file.h). Nothing is ever written into a file that exists, so a
-// link under the final name is replaced, its target never written.
+// Output that can never be mistaken for a good file before it is one: the
+// bytes go into a new file of the program's own, which is flushed to the
+// disk, read back through the same open file and checked, and only then
+// renamed over the final name. A failure at any step removes the new file,
+// and an interruption removes it too (file.h). Nothing is ever written into
+// a file that exists, so a link under the final name is replaced, its target
+// never written.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-
-#include "clean/clean.h"
-#include "io/file.h"
+#include <string>
 
 namespace qrv {
 
-// The cleaned database, in the current folder beside the input.
-inline constexpr char kOutputFileName[] = "Qrvdata.out";
-
-// The new file's name, in the same folder as the final one: neither the
-// server nor an operator uses it. A leftover of a killed run is removed
-// before the next one is made.
-inline constexpr char kNewFileName[] = "Qrvdata.out.tmp";
-
-// Bytes written and compared at a time: the one copy of a database in
-// memory is all the output needs beside this.
+// Bytes written and read back at a time: a file of any size needs this
+// much memory beside what its content is made from.
 inline constexpr int32_t kReadBackWindowLength = 256 << 10;
 
-enum class Sealed {
+// The new file's name, in the same folder as the final one: the final name
+// with ".tmp". A leftover of a killed run is removed before the next one is
+// made.
+std::string newFileNameFor(const char* finalName);
+
+// What a sealed file holds, made and checked in two separate walks.
+struct SealedContent {
+  int64_t length = 0;
+  // Puts the next bytes of the content into `into`, at most `capacity` (the
+  // whole window), and returns how many; 0 only at its end.
+  std::function<int32_t(uint8_t* into, int32_t capacity)> next;
+  // Whether `n` bytes read back from file position `at` are the content's
+  // own; called on every window, in order, without the bytes `next` made.
+  std::function<bool(const uint8_t* got, int64_t at, int32_t n)> check;
+  // Whether what the content was made from still stands: asked after the
+  // read-back, just before the rename, and with finalGoesFirst also before
+  // the final name's file goes.
+  std::function<bool()> stillTrue;
+  // The file under the final name is removed as soon as the new file
+  // exists and the folder has room for it, before anything is written, so
+  // that it never stands beside a newer one it does not match; a failure
+  // after that leaves none.
+  bool finalGoesFirst = false;
+};
+
+// The step a sealing stopped at, or kSealed.
+enum class SealStep {
   kSealed,
-  kCannotCreate,  // the new file could not be made
-  kCannotWrite,   // a write, the flush or the close failed
-  kNotReadBack,   // the file read back is shorter, longer or other than written
-  kCannotRename,  // it could not take the final name
-  kWithdrawn,     // checked, but the caller's last check before the rename failed
+  kRemoveLeftover,  // a leftover under the new file's name could not be removed
+  kCreate,          // the new file could not be made
+  kNoSpace,         // the folder's free space is known to be too small
+  kRemoveFinal,     // the old file under the final name could not be removed
+  kWrite,           // a write, or the close after the read-back
+  kFlush,
+  kReadBack,   // the new file could not be read back
+  kCompare,    // it was read back shorter, longer or other than written
+  kWithdrawn,  // stillTrue said no
+  kRename,     // it could not take the final name
 };
 
-// Writes the filtered image of `clean` as the new file, assembled through
-// its text window, checks it, asks `lastCheck` whether what it was made
-// from still stands, and only then renames it over `finalName`. `window` is
-// scratch of `windowLength` bytes for the writes and the read-back;
-// `objectCount` gets the objects counted in the bytes as read back from the
-// disk, on success.
+struct Sealed {
+  SealStep step = SealStep::kSealed;
+  int error = 0;              // the system's error number (lastFileError), 0 when none
+  int64_t freeSpace = -1;     // kNoSpace: the bytes free in the folder
+  int64_t needed = 0;         // kNoSpace: the content's length
+  bool finalRemoved = false;  // the old file under the final name is gone
+};
+
+// Writes `content` as the new file, checks it and renames it over
+// `finalName`. `window` is scratch of `windowLength` bytes for the writes
+// and the read-back.
 // REQUIRES: windowLength > 0.
-Sealed sealNewFile(const char* finalName, const CleanedImage& clean, uint8_t* window,
-                   int32_t windowLength, int32_t& objectCount,
-                   const std::function<bool()>& lastCheck);
-
-enum class OutputTarget {
-  kMissing,     // no such file
-  kOwnFile,     // a regular file that is not "Qrvdata.sds"
-  kIsTheInput,  // the same file as "Qrvdata.sds", through a link
-  kNotAFile,    // a folder, a pipe, a device, or a link to one
-  kUnknown,     // cannot be looked at
-};
-
-// What "Qrvdata.out" is now, judged by name: an early refusal that can tell
-// an operator what is wrong before anything is touched. Safety does not
-// rest on it: nothing is ever written into the file under that name.
-OutputTarget checkOutputTarget();
-
-struct Comparison {
-  enum Kind { kSame, kShorter, kLonger, kDiffers, kCannotRead } kind = kSame;
-  int64_t at = 0;       // kShorter: the file's length; kDiffers: the first differing position
-  int32_t objects = 0;  // kSame: the objects counted in the bytes read
-};
-
-// Compares an open file, from its position on, with the filtered image of
-// `clean`, a window of `windowLength` bytes at a time, and counts the
-// objects in what it reads. The expected bytes are the input's kept pieces
-// themselves, not the assembly that wrote the file, so the comparison also
-// checks that. With `skipHeaderCount`, the header's count bytes may differ.
-// REQUIRES: windowLength > 0.
-Comparison compareFileWith(FileHandle file, const CleanedImage& clean, uint8_t* window,
-                           int32_t windowLength, bool skipHeaderCount);
+Sealed sealNewFile(const char* finalName, const SealedContent& content, uint8_t* window,
+                   int32_t windowLength);
 
 }  // namespace qrv

@@ -1,23 +1,24 @@
 #include "io/sealed_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "process.h"
-#include "scan/header.h"
-#include "scan/type_tag.h"
 
 namespace qrv {
 namespace {
 
-std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+constexpr char kFinal[] = "final.dat";
+constexpr char kNew[] = "final.dat.tmp";
 
-// Runs `body` with the current folder set to a new scratch folder.
+// Runs `body` with the current folder set to a scratch folder.
 template <typename Body>
 void inScratchFolder(const test::TempDir& dir, Body&& body) {
   char* const home = getcwd(nullptr, 0);
@@ -27,217 +28,143 @@ void inScratchFolder(const test::TempDir& dir, Body&& body) {
   std::free(home);
 }
 
-// A clean of `image` that removes `ranges`, assembled through a text
-// window of 3 bytes.
-struct TestClean {
-  std::vector<ByteRange> ranges;
-  std::vector<TextCell> textWindow = std::vector<TextCell>(3);
-  CleanedImage clean;
-  TestClean(const std::vector<uint8_t>& image, std::vector<ByteRange> removed)
-      : ranges(std::move(removed)) {
-    clean.image = image.data();
-    clean.imageLength = static_cast<int32_t>(image.size());
-    clean.ranges = ranges.data();
-    clean.rangeCount = static_cast<int32_t>(ranges.size());
-    clean.length =
-        static_cast<int32_t>(image.size() - removedByteCount(ranges.data(), clean.rangeCount));
-    clean.textWindow = textWindow.data();
-    clean.windowLength = 3;
+// A content of plain bytes, made and checked a window at a time.
+struct PlainContent {
+  std::vector<uint8_t> bytes;
+  int64_t made = 0;
+  bool stillTrue = true;
+  int32_t stillTrueAsked = 0;
+  SealedContent content() {
+    SealedContent c;
+    c.length = static_cast<int64_t>(bytes.size());
+    c.next = [this](uint8_t* into, int32_t capacity) {
+      const auto n = static_cast<int32_t>(
+          std::min<int64_t>(capacity, static_cast<int64_t>(bytes.size()) - made));
+      std::memcpy(into, bytes.data() + made, static_cast<size_t>(n));
+      made += n;
+      return n;
+    };
+    c.check = [this](const uint8_t* got, int64_t at, int32_t n) {
+      return std::memcmp(got, bytes.data() + at, static_cast<size_t>(n)) == 0;
+    };
+    c.stillTrue = [this] {
+      ++stillTrueAsked;
+      return stillTrue;
+    };
+    return c;
   }
 };
 
-Comparison compareWithFile(const std::string& path, const CleanedImage& clean, int32_t window,
-                           bool skipHeaderCount) {
-  FileKind failure = FileKind::kMissing;
-  const FileHandle file = openForReading(path.c_str(), failure);
-  EXPECT_TRUE(isOpen(file)) << path;
-  std::vector<uint8_t> scratch(static_cast<size_t>(window));
-  const Comparison c = compareFileWith(file, clean, scratch.data(), window, skipHeaderCount);
-  closeFile(file);
-  return c;
+Sealed seal(const test::TempDir& dir, PlainContent& plain, bool finalGoesFirst) {
+  Sealed sealed;
+  inScratchFolder(dir, [&] {
+    SealedContent content = plain.content();
+    content.finalGoesFirst = finalGoesFirst;
+    std::vector<uint8_t> window(5);
+    sealed = sealNewFile(kFinal, content, window.data(), 5);
+  });
+  return sealed;
 }
 
-Comparison compareWithFile(const std::string& path, const std::vector<uint8_t>& expected,
-                           int32_t window, bool skipHeaderCount) {
-  return compareWithFile(path, TestClean(expected, {}).clean, window, skipHeaderCount);
-}
-
-// A copy of `bytes` with byte i changed.
-std::vector<uint8_t> changedAt(const std::vector<uint8_t>& bytes, int32_t i) {
-  std::vector<uint8_t> v = bytes;
-  v[static_cast<size_t>(i)] ^= 0x20;
-  return v;
-}
-
-struct CompareCase {
-  const char* name;
-  std::vector<uint8_t> onDisk;
-  Comparison::Kind kind;
-  int64_t at;  // for kSame, the objects counted
-};
-
-// Every case over windows of 1, 3, 4, 5 and 4096 bytes.
-void expectComparisons(const CleanedImage& clean, const std::vector<CompareCase>& cases) {
-  for (const int32_t window : {1, 3, 4, 5, 4096}) {
-    for (const CompareCase& c : cases) {
-      test::TempDir dir;
-      test::writeFile(dir.file("f"), c.onDisk);
-      const Comparison got = compareWithFile(dir.file("f"), clean, window, false);
-      EXPECT_EQ(got.kind, c.kind) << c.name << ", window " << window;
-      EXPECT_EQ(got.kind == Comparison::kSame ? got.objects : got.at, c.at)
-          << c.name << ", window " << window;
-    }
-  }
-}
-
-// Tag prefixes at every distance from the window edges of 3, 4 and 5 bytes,
-// back to back, overlapping a false start, and at the very end.
-constexpr std::string_view kTagged = "?AVt.?AVt..?AVt...?AV?AVt?A?AVt?AVt?AVt.?A?AVt";
-
-TEST(CompareFileWith, EveryWindowLengthAgreesAndCounts) {
-  const std::vector<uint8_t> expected = bytesOf(kTagged);
-  const int32_t n = static_cast<int32_t>(expected.size());
-  ASSERT_EQ(countObjects(expected.data(), n), 8);
-  std::vector<uint8_t> longer = expected;
-  longer.push_back('x');
-  expectComparisons(
-      TestClean(expected, {}).clean,
-      {
-          {"the same bytes", expected, Comparison::kSame, 8},
-          {"first byte differs", changedAt(expected, 0), Comparison::kDiffers, 0},
-          {"a middle byte differs", changedAt(expected, n / 2), Comparison::kDiffers, n / 2},
-          {"last byte differs", changedAt(expected, n - 1), Comparison::kDiffers, n - 1},
-          {"one byte short", {expected.begin(), expected.end() - 1}, Comparison::kShorter, n - 1},
-          {"empty", {}, Comparison::kShorter, 0},
-          {"one byte long", longer, Comparison::kLonger, n},
-      });
-}
-
-// The expected bytes are the input's kept pieces: a difference at either
-// edge of a piece, with window edges anywhere around it, is found where it
-// is.
-TEST(CompareFileWith, KeptPiecesOfTheInput) {
-  const std::vector<uint8_t> image = bytesOf("01234567?AVxt?ABCDEFGHIJ");
-  // Kept: "01", "567?AV", "t?ABCDEF": a tag prefix across a removed range.
-  const TestClean t(image, {{2, 5}, {11, 12}, {20, 24}});
-  const std::vector<uint8_t> expected = bytesOf("01567?AVt?ABCDEF");
-  ASSERT_EQ(t.clean.length, static_cast<int32_t>(expected.size()));
-  expectComparisons(
-      t.clean,
-      {
-          {"the kept bytes", expected, Comparison::kSame, 1},
-          {"the last byte of the first piece differs", changedAt(expected, 1), Comparison::kDiffers,
-           1},
-          {"the first byte of the second piece differs", changedAt(expected, 2),
-           Comparison::kDiffers, 2},
-          {"the first byte of the last piece differs", changedAt(expected, 8), Comparison::kDiffers,
-           8},
-          {"the last byte differs", changedAt(expected, 15), Comparison::kDiffers, 15},
-          {"the whole input", image, Comparison::kDiffers, 2},
-          {"one byte short", {expected.begin(), expected.end() - 1}, Comparison::kShorter, 15},
-      });
-}
-
-TEST(CompareFileWith, HeaderCountBytesMayDifferWhenSkipped) {
-  const std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  const struct {
-    const char* name;
-    std::vector<uint8_t> onDisk;
-    bool skip;
-    Comparison::Kind kind;
-    int64_t at;
-  } kCases[] = {
-      {"count bytes differ, skipped", {1, 2, 3, 4, 0, 0, 0, 0, 9}, true, Comparison::kSame, 0},
-      {"count bytes differ, compared", {1, 2, 3, 4, 0, 0, 0, 0, 9}, false, Comparison::kDiffers, 4},
-      {"byte 3 differs, skipped", {1, 2, 3, 0, 5, 6, 7, 8, 9}, true, Comparison::kDiffers, 3},
-      {"byte 8 differs, skipped", {1, 2, 3, 4, 5, 6, 7, 8, 0}, true, Comparison::kDiffers, 8},
-  };
-  for (const int32_t window : {1, 3, 4096}) {
-    for (const auto& c : kCases) {
-      test::TempDir dir;
-      test::writeFile(dir.file("f"), c.onDisk);
-      const Comparison got = compareWithFile(dir.file("f"), expected, window, c.skip);
-      EXPECT_EQ(got.kind, c.kind) << c.name << ", window " << window;
-      if (c.kind != Comparison::kSame) {
-        EXPECT_EQ(got.at, c.at) << c.name << ", window " << window;
-      }
-    }
-  }
+TEST(NewFileNameFor, TheFinalNameWithTmp) {
+  EXPECT_EQ(newFileNameFor("final.dat"), "final.dat.tmp");
 }
 
 // Whatever lies under the final name or the new file's name, the result is
 // a regular file with the bytes written, and nothing a link led to changes.
 TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
-  const std::vector<uint8_t> bytes = bytesOf(kTagged);
+  const std::vector<uint8_t> bytes = {'?', 'A', 'V', 't', 1, 2, 3, 4, 5, 6, 7, 8, 9};
   const struct {
     const char* name;
     void (*prepare)(const test::TempDir&);
   } kCases[] = {
       {"nothing there", [](const test::TempDir&) {}},
-      {"an old output",
+      {"an old file",
        [](const test::TempDir& d) {
-         test::writeFile(d.file(kOutputFileName), {9, 9});
+         test::writeFile(d.file(kFinal), {9, 9});
        }},
-      {"the output a link to another file",
+      {"the final name a link to another file",
+       [](const test::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kFinal).c_str()), 0); }},
+      {"the final name a hard link to another file",
        [](const test::TempDir& d) {
-         ASSERT_EQ(symlink("victim", d.file(kOutputFileName).c_str()), 0);
+         ASSERT_EQ(link(d.file("victim").c_str(), d.file(kFinal).c_str()), 0);
        }},
-      {"the output a hard link to another file",
-       [](const test::TempDir& d) {
-         ASSERT_EQ(link(d.file("victim").c_str(), d.file(kOutputFileName).c_str()), 0);
-       }},
-      {"a leftover new file",
-       [](const test::TempDir& d) {
-         test::writeFile(d.file(kNewFileName), {7, 7, 7});
-       }},
+      {"a leftover new file", [](const test::TempDir& d) { test::writeFile(d.file(kNew), {7}); }},
       {"a link planted under the new file's name",
-       [](const test::TempDir& d) {
-         ASSERT_EQ(symlink("victim", d.file(kNewFileName).c_str()), 0);
-       }},
+       [](const test::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kNew).c_str()), 0); }},
       {"a link to /dev/full under the new file's name",
-       [](const test::TempDir& d) {
-         ASSERT_EQ(symlink("/dev/full", d.file(kNewFileName).c_str()), 0);
-       }},
+       [](const test::TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file(kNew).c_str()), 0); }},
   };
-  for (const auto& c : kCases) {
-    test::TempDir dir;
-    test::writeFile(dir.file("victim"), {1, 2, 3});
-    c.prepare(dir);
-    inScratchFolder(dir, [&] {
-      std::vector<uint8_t> window(5);
-      int32_t count = -1;
-      EXPECT_EQ(sealNewFile(kOutputFileName, TestClean(bytes, {}).clean, window.data(), 5, count,
-                            [] { return true; }),
-                Sealed::kSealed)
-          << c.name;
-      EXPECT_EQ(count, 8) << c.name;
-    });
-    EXPECT_EQ(test::readFile(dir.file(kOutputFileName)), bytes) << c.name;
-    EXPECT_FALSE(test::fileExists(dir.file(kNewFileName))) << c.name;
-    EXPECT_EQ(test::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
+  for (const bool finalGoesFirst : {false, true}) {
+    for (const auto& c : kCases) {
+      test::TempDir dir;
+      test::writeFile(dir.file("victim"), {1, 2, 3});
+      c.prepare(dir);
+      PlainContent plain{bytes};
+      EXPECT_EQ(seal(dir, plain, finalGoesFirst).step, SealStep::kSealed) << c.name;
+      EXPECT_EQ(test::readFile(dir.file(kFinal)), bytes) << c.name;
+      EXPECT_FALSE(test::fileExists(dir.file(kNew))) << c.name;
+      EXPECT_EQ(test::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
+    }
   }
 }
 
-// A clean with its own header: the header's bytes replace the first kept
-// ones whatever the chunks they are written in, the rest follow, and the
-// count read back includes a tag that the new header completes.
-TEST(SealNewFile, WritesTheCleansOwnHeader) {
-  const std::vector<uint8_t> image = bytesOf("HEAD....xxt-?AVt");
-  const uint8_t header[kHeaderLength] = {'H', 'E', 'A', 'D', 'N', '?', 'A', 'V'};
-  for (const int32_t window : {1, 3, 4096}) {
+// Where a sealing stops, what it says and what it leaves: the old file
+// stands until it is removed on purpose, and the new one never stays.
+TEST(SealNewFile, StepsThatStopIt) {
+  const struct {
+    const char* name;
+    bool finalGoesFirst;
+    bool stillTrue;
+    void (*prepare)(const test::TempDir&);
+    SealStep step;
+    int32_t stillTrueAsked;
+    bool oldLeft;
+  } kCases[] = {
+      {"withdrawn before the old file goes", true, false, nullptr, SealStep::kWithdrawn, 1, true},
+      {"withdrawn before the rename", false, false, nullptr, SealStep::kWithdrawn, 1, true},
+      {"a folder under the new file's name", true, true,
+       [](const test::TempDir& d) { ASSERT_EQ(mkdir(d.file(kNew).c_str(), 0755), 0); },
+       SealStep::kRemoveLeftover, 0, true},
+  };
+  for (const auto& c : kCases) {
     test::TempDir dir;
-    TestClean t(image, {{8, 10}});
-    t.clean.header = header;
-    int32_t count = -1;
+    test::writeFile(dir.file(kFinal), {9, 9});
+    if (c.prepare != nullptr) c.prepare(dir);
+    PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
+    plain.stillTrue = c.stillTrue;
+    const Sealed sealed = seal(dir, plain, c.finalGoesFirst);
+    EXPECT_EQ(sealed.step, c.step) << c.name;
+    EXPECT_EQ(plain.stillTrueAsked, c.stillTrueAsked) << c.name;
+    EXPECT_EQ(sealed.finalRemoved, !c.oldLeft) << c.name;
+    EXPECT_EQ(test::fileExists(dir.file(kFinal)), c.oldLeft) << c.name;
+    if (c.oldLeft) {
+      EXPECT_EQ(test::readFile(dir.file(kFinal)), (std::vector<uint8_t>{9, 9})) << c.name;
+    }
+    struct stat info {};
+    EXPECT_FALSE(lstat(dir.file(kNew).c_str(), &info) == 0 && S_ISREG(info.st_mode)) << c.name;
+  }
+}
+
+// A check that fails, or a content that ends early, is never sealed.
+TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
+  for (const bool endsEarly : {false, true}) {
+    test::TempDir dir;
+    PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
+    Sealed sealed;
     inScratchFolder(dir, [&] {
-      std::vector<uint8_t> scratch(static_cast<size_t>(window));
-      EXPECT_EQ(
-          sealNewFile(kOutputFileName, t.clean, scratch.data(), window, count, [] { return true; }),
-          Sealed::kSealed)
-          << window;
+      SealedContent content = plain.content();
+      if (endsEarly) {
+        content.length += 1;
+      } else {
+        content.check = [](const uint8_t*, int64_t at, int32_t) { return at == 0; };
+      }
+      std::vector<uint8_t> window(5);
+      sealed = sealNewFile(kFinal, content, window.data(), 5);
     });
-    EXPECT_EQ(test::readFile(dir.file(kOutputFileName)), bytesOf("HEADN?AVt-?AVt")) << window;
-    EXPECT_EQ(count, 2) << window;
+    EXPECT_EQ(sealed.step, endsEarly ? SealStep::kWrite : SealStep::kCompare) << endsEarly;
+    EXPECT_FALSE(test::fileExists(dir.file(kFinal))) << endsEarly;
+    EXPECT_FALSE(test::fileExists(dir.file(kNew))) << endsEarly;
   }
 }
 

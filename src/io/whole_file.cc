@@ -7,7 +7,7 @@
 namespace qrv {
 namespace {
 
-LoadResult readOpenFile(FileHandle file, DatabaseImage& image) {
+LoadResult readOpenFile(FileHandle file, WholeFile& image) {
   const FileIdentity identity = describeOpenFile(file);
   image.identity = identity;
   // The length is held in 32 bits; a larger file cannot be loaded whole.
@@ -38,7 +38,7 @@ LoadResult readOpenFile(FileHandle file, DatabaseImage& image) {
 
 }  // namespace
 
-LoadResult loadDatabaseFile(const char* name, DatabaseImage& image) {
+LoadResult loadWholeFile(const char* name, WholeFile& image) {
   FileKind failure = FileKind::kMissing;
   const FileHandle file = openForReadingAlone(name, failure);
   if (!isOpen(file))
@@ -52,7 +52,7 @@ LoadResult loadDatabaseFile(const char* name, DatabaseImage& image) {
   return result;
 }
 
-FileChange checkFileUnchanged(const char* name, const DatabaseImage& image) {
+FileChange checkFileUnchanged(const char* name, const WholeFile& image) {
   const FileIdentity& before = image.identity;
   // The name first: a file replaced under it changes too, as it loses its
   // name, and "replaced" is what happened.

@@ -14,9 +14,6 @@
 
 namespace qrv {
 
-// The database, in the current folder: only ever opened for reading.
-inline constexpr char kInputFileName[] = "Qrvdata.sds";
-
 struct Unmap {
   int64_t length = 0;
   void operator()(const uint8_t* p) const { unmapFile(p, length); }
@@ -34,7 +31,7 @@ using HeldFile = std::unique_ptr<FileHandle, CloseFile>;
 // A whole file in memory: exactly `length` bytes in file order at `bytes`,
 // which one of the two holders owns. A mapped file is held open, as its
 // bytes are the file's own; a read one is closed once read.
-struct DatabaseImage {
+struct WholeFile {
   const uint8_t* bytes = nullptr;
   int32_t length = 0;
   MappedBytes mapped;
@@ -58,7 +55,7 @@ enum class LoadResult {
 // Loads the file `name` whole. Anything but a regular file (a folder, a pipe,
 // a device, whatever is swapped in under the name) is refused as soon as it
 // is open, before a byte is read, so that nothing can block.
-LoadResult loadDatabaseFile(const char* name, DatabaseImage& image);
+LoadResult loadWholeFile(const char* name, WholeFile& file);
 
 enum class FileChange {
   kUnchanged,
@@ -67,9 +64,9 @@ enum class FileChange {
   kReplaced,  // the name now stands for another file, or for none
 };
 
-// Whether the file loaded into `image` is still as it was when it was
+// Whether the file loaded into `file` is still as it was when it was
 // opened, and still under `name`; a checksummed one also has the same
 // bytes.
-FileChange checkFileUnchanged(const char* name, const DatabaseImage& image);
+FileChange checkFileUnchanged(const char* name, const WholeFile& file);
 
 }  // namespace qrv

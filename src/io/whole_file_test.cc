@@ -68,8 +68,8 @@ TEST(CheckFileUnchanged, ChecksumOnlyOfFilesWrittenLately) {
     if (!lately) old.tv_sec -= 3600;
     const struct timespec times[2] = {old, old};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    DatabaseImage image;
-    ASSERT_EQ(loadDatabaseFile(path.c_str(), image), LoadResult::kLoaded);
+    WholeFile image;
+    ASSERT_EQ(loadWholeFile(path.c_str(), image), LoadResult::kLoaded);
     EXPECT_EQ(image.checksummed, lately);
     EXPECT_EQ(checkFileUnchanged(path.c_str(), image), FileChange::kUnchanged);
     const int fd = open(path.c_str(), O_WRONLY);

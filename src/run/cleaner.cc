@@ -1,150 +1,108 @@
 #include "run/cleaner.h"
 
 #include "clean/clean.h"
-#include "io/clean_memory.h"
 #include "io/frame.h"
 #include "io/sealed_file.h"
-#include "io/whole_file.h"
-#include "scan/census.h"
-#include "scan/header.h"
-#include "scan/type_tag.h"
+#include "stage/clean_memory.h"
+#include "stage/cleaned_output.h"
+#include "stage/input.h"
 
 namespace qrv {
 namespace {
 
-const char* inputChangeLine(FileChange change) {
-  switch (change) {
-    case FileChange::kUnchanged:
-      break;
-    case FileChange::kChanged:
-      return msg::kInputChanged;
-    case FileChange::kCutShort:
-      return msg::kInputCutShort;
-    case FileChange::kReplaced:
-      return msg::kInputReplaced;
-  }
-  return "";
-}
+using Code = ExitCode;
 
-// A failure found after the input was loaded, unless the input changed
-// meanwhile: then that is the cause, and the code is -1 while Qrvdata.out
-// is untouched, -6 once it is gone.
-ExitCode failUnlessInputChanged(const DatabaseImage& input, bool outputGone, ExitCode code,
-                                std::string_view cause,
-                                std::initializer_list<MessageValue> values = {}) {
-  const FileChange change = checkFileUnchanged(kInputFileName, input);
-  if (change == FileChange::kUnchanged) return fail(code, cause, values);
-  say(inputChangeLine(change));
-  return outputGone ? fail(ExitCode::kOutputStageFailed, msg::kNoOutputLeft)
-                    : fail(ExitCode::kInputNotLoaded, msg::kOutputUntouched);
-}
+constexpr InputStageTexts<Code> kInputStage = {
+    .passed = Code::kSuccess,
+    .inUse = {Code::kInputNotLoaded, stagetext::kInputInUse},
+    .noMemory = {Code::kInputNotLoaded, cleantext::kNoMemoryForInput},
+    .cannotRead = {Code::kInputNotLoaded, cleantext::kCannotOpen},
+    .loaded = cleantext::kLoaded,
+    .counting = cleantext::kCounting,
+    .countMismatch = {Code::kCountMismatch, cleantext::kCountMismatch},
+    .countsMatch = cleantext::kCountsMatch,
+    .unaccounted = {Code::kObjectsUnaccounted, cleantext::kUnaccounted},
+    .sorted = cleantext::kSorted,
+    .changed = {Code::kInputNotLoaded, stagetext::kOutputUntouched},
+};
 
-// Counts and accounts the objects of the input. Returns kSuccess with
-// `census` filled, or the code of the failure it reported.
-ExitCode runCensusStage(const DatabaseImage& input, int32_t headerCount, ObjectCensus& census) {
-  const uint8_t* bytes = input.bytes;
-  say(msg::kCounting);
-  census = takeCensus(bytes, input.length);
-  const int32_t total = census.total;
-  say(msg::kFileCount, {{"count", total}});
-  if (total != headerCount) {
-    return failUnlessInputChanged(input, false, ExitCode::kCountMismatch, msg::kCountMismatch,
-                                  {{"found", total}, {"header", headerCount}});
-  }
-  say(msg::kCountsMatch);
-  if (census.unaccounted != 0) {
-    return failUnlessInputChanged(input, false, ExitCode::kObjectsUnaccounted, msg::kUnaccounted,
-                                  {{"unaccounted", census.unaccounted}});
-  }
-  say(msg::kSorted);
-  return ExitCode::kSuccess;
-}
+// Qrvdata.sds moved once the old Qrvdata.out was gone.
+constexpr Refusal<Code> kChangedWithoutOutput = {Code::kOutputStageFailed,
+                                                 stagetext::kNoOutputLeft};
 
 // The refusals an operator can act on, judged by name before anything is
 // touched.
-ExitCode refuseOutputTarget() {
+Code refuseOutputTarget() {
   switch (checkOutputTarget()) {
     case OutputTarget::kMissing:
     case OutputTarget::kOwnFile:
-      return ExitCode::kSuccess;
+      return Code::kSuccess;
     case OutputTarget::kIsTheInput:
-      return fail(ExitCode::kOutputStageFailed, msg::kOutputIsInput);
+      return fail(Code::kOutputStageFailed, cleantext::kOutputIsInput);
     case OutputTarget::kNotAFile:
-      return fail(ExitCode::kOutputStageFailed, msg::kOutputNotAFile);
+      return fail(Code::kOutputStageFailed, cleantext::kOutputNotAFile);
     case OutputTarget::kUnknown:
-      return fail(ExitCode::kOutputStageFailed, msg::kOutputUnknown);
+      return fail(Code::kOutputStageFailed, cleantext::kOutputUnknown);
   }
-  return ExitCode::kSuccess;
+  return Code::kSuccess;
+}
+
+// What a sealing that stopped says: a moved Qrvdata.sds first, as the cause
+// of whatever else went wrong; else the step and the system's reason, and
+// what that left of Qrvdata.out.
+Code failSealing(const Input& input, const Sealed& sealed) {
+  const Refusal<Code> changed = sealed.finalRemoved ? kChangedWithoutOutput : kInputStage.changed;
+  const FileChange change = inputChange(input);
+  if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
+  sayWhySealingStopped(sealed);
+  say(sealed.finalRemoved ? stagetext::kNoOutputLeft : stagetext::kOutputUntouched);
+  return fail(Code::kOutputStageFailed, cleantext::kCannotOpen);
 }
 
 // Cleans the input, writes "Qrvdata.out", reads it back and reports the new
 // count.
-ExitCode runCleaningStage(const DatabaseImage& input, const ObjectCensus& census) {
-  say(msg::kCleaning);
+Code runCleaningStage(const Input& input) {
+  say(cleantext::kCleaning);
   CleanMemory memory;
-  switch (allocateCleanMemory(census, input.length, memory)) {
+  switch (allocateCleanMemory(input.census, input.file.length, memory)) {
     case CleanMemoryShortfall::kNone:
       break;
     case CleanMemoryShortfall::kTables:
-      return fail(ExitCode::kOutputStageFailed, msg::kNoMemoryForTables);
+      return fail(Code::kOutputStageFailed, cleantext::kNoMemoryForTables);
     case CleanMemoryShortfall::kTextWindow:
-      return fail(ExitCode::kOutputStageFailed, msg::kNoMemoryForTextImage);
+      return fail(Code::kOutputStageFailed, cleantext::kNoMemoryForTextImage);
   }
   ByteBuffer window = allocateBytes(kReadBackWindowLength);
-  if (!window) return fail(ExitCode::kOutputStageFailed, msg::kNoMemoryForReadBack);
-  const ExitCode refused = refuseOutputTarget();
-  if (refused != ExitCode::kSuccess) return refused;
+  if (!window) return fail(Code::kOutputStageFailed, cleantext::kNoMemoryForReadBack);
+  const Code refused = refuseOutputTarget();
+  if (refused != Code::kSuccess) return refused;
 
-  const CleanedImage clean = cleanImage(input.bytes, input.length, memory);
-  // A change found now costs nothing: the old output still stands.
-  const FileChange change = checkFileUnchanged(kInputFileName, input);
-  if (change != FileChange::kUnchanged) {
-    say(inputChangeLine(change));
-    return fail(ExitCode::kInputNotLoaded, msg::kOutputUntouched);
-  }
-  // From here on a failed run leaves no Qrvdata.out at all: an old one
-  // beside a new database could pass for its clean.
-  if (!removeName(kOutputFileName)) {
-    return fail(ExitCode::kOutputStageFailed, msg::kCannotRemoveOldOutput);
-  }
-  int32_t newCount = 0;
-  // The clean is of the input as it was read: it may take the output's name
-  // only while nobody has written, cut or replaced that input since.
-  const auto inputUnchanged = [&] {
-    return checkFileUnchanged(kInputFileName, input) == FileChange::kUnchanged;
-  };
-  if (sealNewFile(kOutputFileName, clean, window.get(), kReadBackWindowLength, newCount,
-                  inputUnchanged) != Sealed::kSealed) {
-    return failUnlessInputChanged(input, true, ExitCode::kOutputStageFailed, msg::kCannotOpen);
-  }
-  say(msg::kGettingNewCount);
-  say(msg::kNewCount, {{"count", newCount}});
-  say(msg::kDone);
-  return ExitCode::kSuccess;
+  const CleanedImage clean = cleanImage(input.file.bytes, input.file.length, memory);
+  CleanOutput output{{clean}};
+  SealedContent content = cleanContent(output);
+  // An old Qrvdata.out beside a new database could pass for its clean: it
+  // goes before anything is written, and a failed run then leaves none.
+  content.finalGoesFirst = true;
+  // The clean is of the input as it was read: the old output may go, and
+  // the new one take its name, only while nobody has written, cut or
+  // replaced that input since.
+  content.stillTrue = [&input] { return inputChange(input) == FileChange::kUnchanged; };
+  const Sealed sealed = sealNewFile(kOutputFileName, content, window.get(), kReadBackWindowLength);
+  if (sealed.step != SealStep::kSealed) return failSealing(input, sealed);
+  say(cleantext::kGettingNewCount);
+  say(cleantext::kNewCount, {{"count", output.check.objects}});
+  say(cleantext::kDone);
+  return Code::kSuccess;
 }
 
-ExitCode runStages() {
-  DatabaseImage input;
-  switch (loadDatabaseFile(kInputFileName, input)) {
-    case LoadResult::kLoaded:
-      break;
-    case LoadResult::kOutOfMemory:
-      return fail(ExitCode::kInputNotLoaded, msg::kNoMemoryForInput);
-    case LoadResult::kInUse:
-      return fail(ExitCode::kInputNotLoaded, msg::kInputInUse);
-    case LoadResult::kCannotRead:
-      return fail(ExitCode::kInputNotLoaded, msg::kCannotOpen);
-  }
-  say(msg::kLoaded);
-  const int32_t headerCount = readHeaderObjectCount(input.bytes, input.length);
-  say(msg::kHeaderCount, {{"count", headerCount}});
-  ObjectCensus census;
-  const ExitCode code = runCensusStage(input, headerCount, census);
-  return code == ExitCode::kSuccess ? runCleaningStage(input, census) : code;
+Code runStages() {
+  Input input;
+  const Code judged = loadAndJudgeInput(kInputStage, input);
+  return judged == Code::kSuccess ? runCleaningStage(input) : judged;
 }
 
 }  // namespace
 
-ExitCode runCleaner() { return runFrame(msg::kBanner, runStages); }
+ExitCode runCleaner() { return runFrame(cleantext::kBanner, runStages); }
 
 }  // namespace qrv

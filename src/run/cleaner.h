@@ -3,7 +3,6 @@
 // path ends with the prompt and the key wait.
 #pragma once
 
-#include "io/messages.h"
 #include "run/messages.h"
 
 namespace qrv {
@@ -22,13 +21,13 @@ constexpr const char* errorLine(ExitCode code) {
     case ExitCode::kSuccess:
       return "";
     case ExitCode::kInputNotLoaded:
-      return msg::kError1;
+      return cleantext::kError1;
     case ExitCode::kCountMismatch:
-      return msg::kError3;
+      return cleantext::kError3;
     case ExitCode::kObjectsUnaccounted:
-      return msg::kError4;
+      return cleantext::kError4;
     case ExitCode::kOutputStageFailed:
-      return msg::kError6;
+      return cleantext::kError6;
   }
   return "";
 }

@@ -1,12 +1,12 @@
 // Every console text of a qrvclean run that is its own (the shared ones are
-// in io/messages.h), in the order an operator sees them. Lines
+// in stage/messages.h), in the order an operator sees them. Lines
 // start with "Info:   " or "Fatal:  "; continuation lines with eight spaces.
 // A "{name}" stands for a number the run writes there in plain decimal
 // (console.h). The texts are the program's interface: they change byte for
 // byte never.
 #pragma once
 
-namespace qrv::msg {
+namespace qrv::cleantext {
 
 // The banner, then an empty line.
 inline constexpr char kBanner[] =
@@ -20,12 +20,13 @@ inline constexpr char kBanner[] =
     "========================================================================\n"
     "\n";
 
-// Frame.
+// Loading the database.
 inline constexpr char kLoaded[] =
     "Info:   Database opened.\n"
     "Info:   Reading database into the buffer...\n";
 inline constexpr char kCannotOpen[] = "Fatal:  Couldn't open file!\n";
 inline constexpr char kNoMemoryForInput[] = "Fatal:  Not enough memory to hold the database.\n";
+inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
 
 // Census stage.
 inline constexpr char kCounting[] =
@@ -66,8 +67,7 @@ inline constexpr char kOutputNotAFile[] =
 inline constexpr char kOutputUnknown[] =
     "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be safe to write.\n"
     "        Nothing was written.\n";
-inline constexpr char kCannotRemoveOldOutput[] =
-    "Fatal:  Couldn't remove the old Qrvdata.out, so no new one was written.\n";
+inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
 inline constexpr char kGettingNewCount[] = "Info:   Getting new object count...\n";
 inline constexpr char kNewCount[] = "Info:   New object count is: {count}\n";
 inline constexpr char kDone[] =
@@ -79,4 +79,4 @@ inline constexpr char kDone[] =
     "        ..\\saves\\Auto Save\\ directory as well.  Backup your old database and\n"
     "        rename the new database to Qrvdata.sds, and start up your server.\n";
 
-}  // namespace qrv::msg
+}  // namespace qrv::cleantext

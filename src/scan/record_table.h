@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "scan/array.h"
+#include "io/array.h"
 #include "scan/owner_key.h"
 
 namespace qrv {

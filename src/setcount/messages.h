@@ -1,12 +1,12 @@
 // Every console text of a qrvsetcount run that is its own (the shared ones
-// are in io/messages.h), in the order an operator sees them, in the
+// are in stage/messages.h), in the order an operator sees them, in the
 // cleaner's conventions: lines start with "Info:   " or "Fatal:  ",
 // continuation lines with eight spaces, and a "{name}" stands for a number
 // written there in plain decimal (io/console.h). The texts are the program's
 // interface: tests compare them byte for byte.
 #pragma once
 
-namespace qrv::setmsg {
+namespace qrv::setcounttext {
 
 // The banner, then an empty line.
 inline constexpr char kBanner[] =
@@ -86,12 +86,14 @@ inline constexpr char kDone[] =
     "        Back up your old database, copy Qrvdata.out to your ..\\saves\\Auto Save\\\n"
     "        directory, rename it to Qrvdata.sds, and start up your server.\n";
 
-// The error lines of the codes that are qrvsetcount's own.
+// The error lines of its codes.
+inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
 inline constexpr char kError2[] = "Fatal:  Error (-2) encountered. Shutting down.\n";
 inline constexpr char kError3[] = "Fatal:  Error (-3) encountered. Shutting down.\n";
 inline constexpr char kError4[] = "Fatal:  Error (-4) encountered. Shutting down.\n";
 inline constexpr char kError5[] = "Fatal:  Error (-5) encountered. Shutting down.\n";
+inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
 inline constexpr char kError7[] = "Fatal:  Error (-7) encountered. Shutting down.\n";
 inline constexpr char kError8[] = "Fatal:  Error (-8) encountered. Shutting down.\n";
 
-}  // namespace qrv::setmsg
+}  // namespace qrv::setcounttext

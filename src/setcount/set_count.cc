@@ -1,45 +1,35 @@
 #include "setcount/set_count.h"
 
 #include "clean/clean.h"
-#include "io/clean_memory.h"
 #include "io/frame.h"
 #include "io/sealed_file.h"
-#include "io/whole_file.h"
-#include "scan/census.h"
-#include "scan/header.h"
-#include "scan/type_tag.h"
+#include "stage/clean_memory.h"
+#include "stage/cleaned_output.h"
+#include "stage/input.h"
 
 namespace qrv {
 namespace {
 
 using Code = SetCountCode;
 
-const char* inputChangeLine(FileChange change) {
-  switch (change) {
-    case FileChange::kUnchanged:
-      break;
-    case FileChange::kChanged:
-      return msg::kInputChanged;
-    case FileChange::kCutShort:
-      return msg::kInputCutShort;
-    case FileChange::kReplaced:
-      return msg::kInputReplaced;
-  }
-  return "";
-}
+constexpr InputStageTexts<Code> kInputStage = {
+    .passed = Code::kDone,
+    .inUse = {Code::kInputNotLoaded, stagetext::kInputInUse},
+    .noMemory = {Code::kInputNotLoaded, setcounttext::kNoMemoryForInput},
+    .cannotRead = {Code::kInputNotLoaded, setcounttext::kCannotReadInput},
+    .loaded = setcounttext::kInputLoaded,
+    .counting = {},
+    .countMismatch = {Code::kInputNotCleanable, setcounttext::kInputCountMismatch},
+    .countsMatch = {},
+    .unaccounted = {Code::kInputNotCleanable, setcounttext::kInputUnaccounted},
+    .sorted = {},
+    .changed = {Code::kInputChanged, stagetext::kOutputUntouched},
+};
 
-Code failForInputChange(FileChange change) {
-  say(inputChangeLine(change));
-  return fail(Code::kInputChanged, msg::kOutputUntouched);
-}
-
-// A failure found after Qrvdata.sds was loaded, unless it changed meanwhile:
-// then that is the cause. Qrvdata.out is left as it was either way.
-Code failUnlessInputChanged(const DatabaseImage& input, Code code, std::string_view cause,
+// Every failure after the load names a moved Qrvdata.sds as its cause first.
+Code failUnlessInputChanged(const Input& input, Code code, std::string_view cause,
                             std::initializer_list<MessageValue> values = {}) {
-  const FileChange change = checkFileUnchanged(kInputFileName, input);
-  if (change == FileChange::kUnchanged) return fail(code, cause, values);
-  return failForInputChange(change);
+  return qrv::failUnlessInputChanged(input, kInputStage.changed, {code, cause}, values);
 }
 
 // The refusals an operator can act on, judged by name before anything is
@@ -49,87 +39,81 @@ Code refuseOutputTarget() {
     case OutputTarget::kOwnFile:
       return Code::kDone;
     case OutputTarget::kMissing:
-      return fail(Code::kOutputNotLoaded, setmsg::kMissing);
+      return fail(Code::kOutputNotLoaded, setcounttext::kMissing);
     case OutputTarget::kNotAFile:
-      return fail(Code::kOutputNotLoaded, setmsg::kNotAFile);
+      return fail(Code::kOutputNotLoaded, setcounttext::kNotAFile);
     case OutputTarget::kUnknown:
-      return fail(Code::kOutputNotLoaded, setmsg::kUnknown);
+      return fail(Code::kOutputNotLoaded, setcounttext::kUnknown);
     case OutputTarget::kIsTheInput:
-      return fail(Code::kOutputIsTheInput, setmsg::kIsTheInput);
-  }
-  return Code::kDone;
-}
-
-// Loads Qrvdata.sds and checks it as the cleaner's census stage does.
-Code loadCleanableInput(DatabaseImage& input, ObjectCensus& census) {
-  switch (loadDatabaseFile(kInputFileName, input)) {
-    case LoadResult::kLoaded:
-      break;
-    case LoadResult::kOutOfMemory:
-      return fail(Code::kInputNotLoaded, setmsg::kNoMemoryForInput);
-    case LoadResult::kInUse:
-      return fail(Code::kInputNotLoaded, msg::kInputInUse);
-    case LoadResult::kCannotRead:
-      return fail(Code::kInputNotLoaded, setmsg::kCannotReadInput);
-  }
-  say(setmsg::kInputLoaded);
-  const int32_t headerCount = readHeaderObjectCount(input.bytes, input.length);
-  say(msg::kHeaderCount, {{"count", headerCount}});
-  census = takeCensus(input.bytes, input.length);
-  const int32_t total = census.total;
-  say(msg::kFileCount, {{"count", total}});
-  if (total != headerCount) {
-    return failUnlessInputChanged(input, Code::kInputNotCleanable, setmsg::kInputCountMismatch,
-                                  {{"found", total}, {"header", headerCount}});
-  }
-  if (census.unaccounted != 0) {
-    return failUnlessInputChanged(input, Code::kInputNotCleanable, setmsg::kInputUnaccounted,
-                                  {{"unaccounted", census.unaccounted}});
+      return fail(Code::kOutputIsTheInput, setcounttext::kIsTheInput);
   }
   return Code::kDone;
 }
 
 // Compares Qrvdata.out, through the handle it is read by, with the clean,
 // its count bytes aside, and gives its header's count.
-Code certifyOutput(const DatabaseImage& loaded, const CleanedImage& clean, uint8_t* window,
-                   int32_t windowLength, int32_t& outputCount) {
-  const FileIdentity& input = loaded.identity;
+Code certifyOutput(const Input& input, const CleanedImage& clean, uint8_t* window,
+                   int32_t& outputCount) {
   FileKind failure = FileKind::kMissing;
   const FileHandle file = openForReading(kOutputFileName, failure);
   if (!isOpen(file)) {
-    return fail(Code::kOutputNotLoaded,
-                failure == FileKind::kMissing ? setmsg::kMissing : setmsg::kCannotReadOutput);
+    if (failure == FileKind::kMissing) return fail(Code::kOutputNotLoaded, setcounttext::kMissing);
+    sayFileFailure(stagetext::kCannotOpenOutput, lastFileError());
+    return fail(Code::kOutputNotLoaded, setcounttext::kCannotReadOutput);
   }
   const FileIdentity output = describeOpenFile(file);
   Comparison same{Comparison::kCannotRead};
   uint8_t header[kHeaderLength] = {};
-  if (output.kind == FileKind::kRegular && !sameFile(output, input)) {
-    same = compareFileWith(file, clean, window, windowLength, true);
+  const bool isInput = sameFile(output, input.file.identity);
+  if (output.kind == FileKind::kRegular && !isInput) {
+    same = compareFileWith(file, {clean, nullptr, true}, window, kReadBackWindowLength);
     if (same.kind == Comparison::kSame &&
         (!rewindFile(file) || readFromFile(file, header, kHeaderLength) != kHeaderLength)) {
-      same.kind = Comparison::kCannotRead;
+      same = {Comparison::kCannotRead, 0, 0, lastFileError()};
     }
   }
   closeFile(file);
-  if (output.kind != FileKind::kRegular) return fail(Code::kOutputNotLoaded, setmsg::kNotAFile);
-  if (sameFile(output, input)) return fail(Code::kOutputIsTheInput, setmsg::kIsTheInput);
+  if (output.kind != FileKind::kRegular)
+    return fail(Code::kOutputNotLoaded, setcounttext::kNotAFile);
+  if (isInput) return fail(Code::kOutputIsTheInput, setcounttext::kIsTheInput);
   const auto at = static_cast<int32_t>(same.at);
   switch (same.kind) {
     case Comparison::kSame:
       break;
     case Comparison::kCannotRead:
-      return failUnlessInputChanged(loaded, Code::kOutputNotLoaded, setmsg::kCannotReadOutput);
+      if (inputChange(input) == FileChange::kUnchanged) {
+        sayFileFailure(stagetext::kCannotReadOutput, same.error);
+      }
+      return failUnlessInputChanged(input, Code::kOutputNotLoaded, setcounttext::kCannotReadOutput);
     case Comparison::kShorter:
-      return failUnlessInputChanged(loaded, Code::kOutputNotTheClean, setmsg::kOutputShorter,
+      return failUnlessInputChanged(input, Code::kOutputNotTheClean, setcounttext::kOutputShorter,
                                     {{"length", at}, {"expected", clean.length}});
     case Comparison::kLonger:
-      return failUnlessInputChanged(loaded, Code::kOutputNotTheClean, setmsg::kOutputLonger,
+      return failUnlessInputChanged(input, Code::kOutputNotTheClean, setcounttext::kOutputLonger,
                                     {{"expected", clean.length}});
     case Comparison::kDiffers:
-      return failUnlessInputChanged(loaded, Code::kOutputNotTheClean, setmsg::kOutputDiffers,
+      return failUnlessInputChanged(input, Code::kOutputNotTheClean, setcounttext::kOutputDiffers,
                                     {{"offset", at}});
   }
   outputCount = readHeaderObjectCount(header, kHeaderLength);
+  return Code::kDone;
+}
+
+// Writes the clean with its settled `header` over Qrvdata.out and says so.
+Code writeCounted(const Input& input, const CleanedImage& clean, const uint8_t* header,
+                  uint8_t* window, int32_t outputCount) {
+  CleanOutput output{{clean, header}};
+  SealedContent content = cleanContent(output);
+  content.stillTrue = [&input] { return inputChange(input) == FileChange::kUnchanged; };
+  const Sealed sealed = sealNewFile(kOutputFileName, content, window, kReadBackWindowLength);
+  if (sealed.step != SealStep::kSealed) {
+    const FileChange change = inputChange(input);
+    if (change != FileChange::kUnchanged) return failForInputChange(change, kInputStage.changed);
+    sayWhySealingStopped(sealed);
+    return fail(Code::kNotWritten, setcounttext::kNotWritten);
+  }
+  say(setcounttext::kChanged, {{"old", outputCount}, {"new", output.check.objects}});
+  say(setcounttext::kDone);
   return Code::kDone;
 }
 
@@ -138,21 +122,20 @@ Code certifyOutput(const DatabaseImage& loaded, const CleanedImage& clean, uint8
 SetCountCode setCount() {
   const Code refused = refuseOutputTarget();
   if (refused != Code::kDone) return refused;
-  DatabaseImage input;
-  ObjectCensus census;
-  const Code loaded = loadCleanableInput(input, census);
-  if (loaded != Code::kDone) return loaded;
+  Input input;
+  const Code judged = loadAndJudgeInput(kInputStage, input);
+  if (judged != Code::kDone) return judged;
 
-  say(setmsg::kCleaningAgain);
+  say(setcounttext::kCleaningAgain);
   CleanMemory memory;
   ByteBuffer window = allocateBytes(kReadBackWindowLength);
-  if (allocateCleanMemory(census, input.length, memory) != CleanMemoryShortfall::kNone || !window) {
-    return fail(Code::kNotWritten, setmsg::kNoMemoryForClean);
+  if (allocateCleanMemory(input.census, input.file.length, memory) != CleanMemoryShortfall::kNone ||
+      !window) {
+    return fail(Code::kNotWritten, setcounttext::kNoMemoryForClean);
   }
-  const CleanedImage clean = cleanImage(input.bytes, input.length, memory);
+  const CleanedImage clean = cleanImage(input.file.bytes, input.file.length, memory);
   int32_t outputCount = 0;
-  const Code certified =
-      certifyOutput(input, clean, window.get(), kReadBackWindowLength, outputCount);
+  const Code certified = certifyOutput(input, clean, window.get(), outputCount);
   if (certified != Code::kDone) return certified;
 
   // The count settles on the clean's first bytes alone, the rest counted
@@ -162,34 +145,22 @@ SetCountCode setCount() {
   uint8_t header[kCountNeighbourhood] = {};
   const int32_t headerBytes = copyCleanStart(clean, header, kCountNeighbourhood);
   if (clean.length < kHeaderLength || !settleHeaderObjectCount(header, headerBytes, found)) {
-    return failUnlessInputChanged(input, Code::kNoCountAgrees, setmsg::kNoCountAgrees);
+    return failUnlessInputChanged(input, Code::kNoCountAgrees, setcounttext::kNoCountAgrees);
   }
   const int32_t count = readHeaderObjectCount(header, headerBytes);
-  say(setmsg::kOutputCertified, {{"count", count}, {"header", outputCount}});
-  const auto inputUnchanged = [&] {
-    return checkFileUnchanged(kInputFileName, input) == FileChange::kUnchanged;
-  };
-  if (count == outputCount) {
-    // Certified against the input as it was read: only true while it is so.
-    const FileChange change = checkFileUnchanged(kInputFileName, input);
-    if (change != FileChange::kUnchanged) return failForInputChange(change);
-    say(setmsg::kAlreadyRight);
-    say(setmsg::kDone);
-    return Code::kDone;
+  say(setcounttext::kOutputCertified, {{"count", count}, {"header", outputCount}});
+  if (count != outputCount) {
+    say(setcounttext::kWriting, {{"count", count}});
+    return writeCounted(input, clean, header, window.get(), outputCount);
   }
-  say(setmsg::kWriting, {{"count", count}});
-  int32_t written = 0;
-  CleanedImage counted = clean;
-  counted.header = header;
-  if (sealNewFile(kOutputFileName, counted, window.get(), kReadBackWindowLength, written,
-                  inputUnchanged) != Sealed::kSealed) {
-    return failUnlessInputChanged(input, Code::kNotWritten, setmsg::kNotWritten);
-  }
-  say(setmsg::kChanged, {{"old", outputCount}, {"new", written}});
-  say(setmsg::kDone);
+  // Certified against the input as it was read: only true while it is so.
+  const FileChange change = inputChange(input);
+  if (change != FileChange::kUnchanged) return failForInputChange(change, kInputStage.changed);
+  say(setcounttext::kAlreadyRight);
+  say(setcounttext::kDone);
   return Code::kDone;
 }
 
-SetCountCode runCountSetter() { return runFrame(setmsg::kBanner, setCount); }
+SetCountCode runCountSetter() { return runFrame(setcounttext::kBanner, setCount); }
 
 }  // namespace qrv

@@ -8,7 +8,6 @@
 // nothing. Every path ends with the prompt and the key wait.
 #pragma once
 
-#include "io/messages.h"
 #include "setcount/messages.h"
 
 namespace qrv {
@@ -31,21 +30,21 @@ constexpr const char* errorLine(SetCountCode code) {
     case SetCountCode::kDone:
       return "";
     case SetCountCode::kOutputNotLoaded:
-      return msg::kError1;
+      return setcounttext::kError1;
     case SetCountCode::kOutputNotTheClean:
-      return setmsg::kError2;
+      return setcounttext::kError2;
     case SetCountCode::kInputNotLoaded:
-      return setmsg::kError3;
+      return setcounttext::kError3;
     case SetCountCode::kInputNotCleanable:
-      return setmsg::kError4;
+      return setcounttext::kError4;
     case SetCountCode::kOutputIsTheInput:
-      return setmsg::kError5;
+      return setcounttext::kError5;
     case SetCountCode::kNotWritten:
-      return msg::kError6;
+      return setcounttext::kError6;
     case SetCountCode::kNoCountAgrees:
-      return setmsg::kError7;
+      return setcounttext::kError7;
     case SetCountCode::kInputChanged:
-      return setmsg::kError8;
+      return setcounttext::kError8;
   }
   return "";
 }

@@ -1,5 +1,5 @@
 // The arrays of the run's tables and buffers: exactly their size, from the C
-// heap (io/buffers.h allocates them), so that the sanitizers see their edges.
+// heap (buffers.h allocates them), so that the sanitizers see their edges.
 #pragma once
 
 #include <cstdlib>

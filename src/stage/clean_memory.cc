@@ -1,4 +1,4 @@
-#include "io/clean_memory.h"
+#include "stage/clean_memory.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ CleanMemoryShortfall allocateCleanMemory(const ObjectCensus& census, int32_t len
   }
   // At least one entry, so that an empty image has a window too.
   memory.windowLength = std::max(1, std::min(length, kTextWindowLength));
-  memory.textWindow = allocateArray<TextCell>(textImageCells(memory.windowLength));
+  memory.textWindow = allocateArray<TextCell>(memory.windowLength);
   return memory.textWindow ? CleanMemoryShortfall::kNone : CleanMemoryShortfall::kTextWindow;
 }
 

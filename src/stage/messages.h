@@ -1,0 +1,55 @@
+// The console texts that both programs write in the same words: the counts,
+// and what a moved Qrvdata.sds made of the run. Each program's other texts
+// are its own (run/messages.h, setcount/messages.h). A "{name}" stands for a
+// number written there in plain decimal (io/console.h). The texts are the
+// programs' interface: tests compare them byte for byte.
+#pragma once
+
+namespace qrv::stagetext {
+
+// The header's count of a database, then the count of its tags.
+inline constexpr char kHeaderCount[] = "Info:   Database object count: {count}\n";
+inline constexpr char kFileCount[] = "Info:   File object count: {count}\n";
+
+// Qrvdata.sds written, cut or replaced by another program while a run used
+// it, then what that left of Qrvdata.out; or held open by one for writing.
+inline constexpr char kInputChanged[] =
+    "Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
+    "        server?) wrote to it. Stop the server, then run qrvclean again.\n";
+inline constexpr char kInputCutShort[] =
+    "Fatal:  Qrvdata.sds was cut short while it was being cleaned: another program (the\n"
+    "        server?) rewrote it. Stop the server, then run qrvclean again.\n";
+inline constexpr char kInputReplaced[] =
+    "Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the\n"
+    "        server?) saved a new one. Stop the server, then run qrvclean again.\n";
+inline constexpr char kOutputUntouched[] = "        Qrvdata.out was left as it was.\n";
+inline constexpr char kNoOutputLeft[] = "        There is no Qrvdata.out now.\n";
+inline constexpr char kInputInUse[] =
+    "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).\n"
+    "        Nothing was read or written. Stop the server, then run this again.\n";
+
+// Why the new Qrvdata.out could not be made, each with the system's reason
+// after it, then a full stop and a line end; then what that left.
+inline constexpr char kLeftoverInTheWay[] =
+    "Fatal:  Qrvdata.out.tmp, left by an earlier run or put there by another program, is in\n"
+    "        the way and cannot be removed. Remove or rename it yourself (if it is a folder or\n"
+    "        read-only, see its properties), then run this again. The system says: ";
+inline constexpr char kCannotCreate[] = "Fatal:  Couldn't create Qrvdata.out.tmp: ";
+inline constexpr char kCannotRemoveOld[] = "Fatal:  Couldn't remove the old Qrvdata.out: ";
+inline constexpr char kCannotWrite[] = "Fatal:  Couldn't write Qrvdata.out.tmp: ";
+inline constexpr char kCannotFlush[] = "Fatal:  Couldn't flush Qrvdata.out.tmp to the disk: ";
+inline constexpr char kCannotReadBack[] = "Fatal:  Couldn't read back Qrvdata.out.tmp: ";
+inline constexpr char kCannotRename[] = "Fatal:  Couldn't rename Qrvdata.out.tmp to Qrvdata.out: ";
+inline constexpr char kCannotOpenOutput[] = "Fatal:  Couldn't open Qrvdata.out: ";
+inline constexpr char kCannotReadOutput[] = "Fatal:  Couldn't read Qrvdata.out: ";
+inline constexpr char kReasonEnd[] = ".\n";
+// Not the system's: the bytes read back were not the bytes written.
+inline constexpr char kReadBackDiffers[] =
+    "Fatal:  Qrvdata.out.tmp read back other than it was written: the disk, or its\n"
+    "        connection, is failing. Check the disk, then run this again.\n";
+inline constexpr char kNoRoom[] =
+    "Fatal:  The disk has {free} bytes free here, and the clean needs {needed}. Make room\n"
+    "        on the disk (or move the database folder to a disk with room), then run this\n"
+    "        again.\n";
+
+}  // namespace qrv::stagetext

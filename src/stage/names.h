@@ -1,0 +1,10 @@
+// The database files, in the current folder: the server's database, only
+// ever read, and its clean beside it.
+#pragma once
+
+namespace qrv {
+
+inline constexpr char kInputFileName[] = "Qrvdata.sds";
+inline constexpr char kOutputFileName[] = "Qrvdata.out";
+
+}  // namespace qrv
