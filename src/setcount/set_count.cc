@@ -42,6 +42,21 @@ Code failUnlessInputChanged(const DatabaseImage& input, Code code, std::string_v
   return failForInputChange(change);
 }
 
+// kNone stands for a clean shorter than a header, which a census that passed
+// rules out: the tags of its fixed objects alone take more bytes than that.
+const char* noCountAgreesLine(CountConflict conflict) {
+  switch (conflict) {
+    case CountConflict::kNone:
+    case CountConflict::kPrefixFromByte1:
+      break;
+    case CountConflict::kPrefixFromByte2:
+      return setmsg::kNoCountAgreesPairs34;
+    case CountConflict::kPrefixFromByte3:
+      return setmsg::kNoCountAgreesPair4;
+  }
+  return setmsg::kNoCountAgreesPairs234;
+}
+
 // The refusals an operator can act on, judged by name before anything is
 // opened.
 Code refuseOutputTarget() {
@@ -162,7 +177,10 @@ SetCountCode setCount() {
   uint8_t header[kCountNeighbourhood] = {};
   const int32_t headerBytes = copyCleanStart(clean, header, kCountNeighbourhood);
   if (clean.length < kHeaderLength || !settleHeaderObjectCount(header, headerBytes, found)) {
-    return failUnlessInputChanged(input, Code::kNoCountAgrees, setmsg::kNoCountAgrees);
+    const CountConflict conflict = clean.length < kHeaderLength
+                                       ? CountConflict::kNone
+                                       : findCountConflict(header, headerBytes, found);
+    return failUnlessInputChanged(input, Code::kNoCountAgrees, noCountAgreesLine(conflict));
   }
   const int32_t count = readHeaderObjectCount(header, headerBytes);
   say(setmsg::kOutputCertified, {{"count", count}, {"header", outputCount}});
