@@ -81,6 +81,9 @@ TEST(SettleHeaderObjectCount, TheCountWrittenIsTheCountFound) {
       // 116 tags: 116 makes a tag (117), 117 does not (116): none agrees.
       {"?AV header, 116 tags", image(question, tail115 + "?AVt"), false, 0},
       {"a tag starting in the count", image({0, 0, 0, 0, 9, 9, 9, '?'}, "AVt"), true, 0},
+      // A tag in the header that no count changes: found again with each count.
+      {"a tag in bytes 0 to 3, three after",
+       image({'?', 'A', 'V', 't', 9, 9, 9, 9}, "?AVt?AVt?AVt"), true, 4},
   };
   for (const auto& c : kCases) {
     std::vector<uint8_t> bytes = c.bytes;
