@@ -10,6 +10,8 @@
 #include <map>
 
 #include "clean/filtered_image.h"
+#include "clean/removal.h"
+#include "clean/removed_ranges.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/malformed.h"
 #include "io/sealed_file.h"
@@ -320,6 +322,14 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
   for (int i = 0; i < 2000000; ++i) tags.insert(tags.end(), ship.begin(), ship.end());
   gen::setHeaderCount(tags, 2000003);
   const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(1 << 20, 8));
+  // 305 characters and 57 ships: the kept keys and the removed ranges are
+  // then each the only request of their size in a run (7320 and 2896 bytes),
+  // the record tables' arrays all of other sizes.
+  gen::DatabaseShape shape;
+  shape.keptCharacters = 301;
+  const std::vector<uint8_t> shaped = gen::generateDatabase(shape);
+  const int64_t characters = shape.keptCharacters + shape.shortCharacters;
+  const int64_t ships = shape.shipsOfKept + shape.shipsOfShort + shape.shipsOfMissing;
   const struct {
     const char* name;
     const std::vector<uint8_t>& db;
@@ -329,6 +339,15 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
       {"record tables",
        tags,
        {.args = {}, .addressSpaceLimit = int64_t{72} << 20},
+       "Fatal:  Not enough memory for the record tables.\n"},
+      // Each of the two arrays beside the tables, the other one had.
+      {"kept keys",
+       shaped,
+       {.args = {}, .failMallocSize = characters * int64_t{sizeof(SortedKey)}},
+       "Fatal:  Not enough memory for the record tables.\n"},
+      {"removed ranges",
+       shaped,
+       {.args = {}, .failMallocSize = (characters + ships) * int64_t{sizeof(ByteRange)}},
        "Fatal:  Not enough memory for the record tables.\n"},
       // The text image's window: one cell per input byte.
       {"text image",

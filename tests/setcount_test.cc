@@ -223,6 +223,13 @@ TEST(SetCount, Refusals) {
   defaults.auctionItems = 3;
   std::vector<uint8_t> questionHeader = gen::generateDatabase(defaults);
   std::copy_n("?AV", 3, questionHeader.begin() + 1);
+  // "?A" in bytes 2 and 3, and 0x7456 objects kept ("Vt" in the count's low
+  // bytes): that count makes a tag with them, and the next one does not.
+  gen::DatabaseShape manyShips = defaults;
+  manyShips.shipsOfKept += 0x7456 - keptObjectsOf(defaults);
+  manyShips.shipMin = manyShips.shipMax = 64;
+  std::vector<uint8_t> questionAHeader = gen::generateDatabase(manyShips);
+  std::copy_n("?A", 2, questionAHeader.begin() + 2);
 
   const std::string error1 = "Fatal:  Error (-1) encountered. Shutting down.\n";
   const std::string notTheClean = "Fatal:  Error (-2) encountered. Shutting down.\n";
@@ -356,14 +363,28 @@ TEST(SetCount, Refusals) {
            "Fatal:  Error (-4) encountered. Shutting down.\n",
        252,
        {}},
-      {"no count agrees with itself",
+      {"no count agrees with itself, \"?AV\" before the count",
        [&](const TempDir& d) {
          writeFile(d.file("Qrvdata.sds"), questionHeader);
          ASSERT_EQ(runCleaner(d.path).status, 0);
        },
        checked(127) +
-           "Fatal:  No object count can be right in this header: hex pairs 2,3,4 are \"?AV\", so\n"
-           "        whatever count is written there would change the number of objects.\n"
+           "Fatal:  No object count can be right in this header: hex pairs 2,3,4 are \"?AV\", and\n"
+           "        the right count would have \"t\" in hex pair 5: written there, it would\n"
+           "        change the number of objects, and any other count is wrong.\n"
+           "        Nothing was changed.\n"
+           "Fatal:  Error (-7) encountered. Shutting down.\n",
+       249,
+       {}},
+      {"no count agrees with itself, \"?A\" before the count",
+       [&](const TempDir& d) {
+         writeFile(d.file("Qrvdata.sds"), questionAHeader);
+         ASSERT_EQ(runCleaner(d.path).status, 0);
+       },
+       checked(objectsOf(manyShips)) +
+           "Fatal:  No object count can be right in this header: hex pairs 3,4 are \"?A\", and\n"
+           "        the right count would have \"Vt\" in hex pairs 5,6: written there, it would\n"
+           "        change the number of objects, and any other count is wrong.\n"
            "        Nothing was changed.\n"
            "Fatal:  Error (-7) encountered. Shutting down.\n",
        249,

@@ -36,4 +36,21 @@ bool settleHeaderObjectCount(uint8_t* bytes, int32_t length, int32_t total) {
   return false;
 }
 
+CountConflict findCountConflict(const uint8_t* bytes, int32_t length, int32_t total) {
+  uint8_t copy[kCountNeighbourhood] = {};
+  const int32_t near = std::min(length, kCountNeighbourhood);
+  std::copy_n(bytes, near, copy);
+  if (settleHeaderObjectCount(copy, near, total)) return CountConflict::kNone;
+  // With counts below 0x3F000000 only a prefix begun before the count can
+  // take part, and a "?" in it starts the prefix: these cases exclude each
+  // other, as byte 3 differs in each.
+  const auto endsWith = [&](int32_t from) {
+    return std::equal(kTagPrefix.begin(), kTagPrefix.begin() + (kHeaderCountOffset - from),
+                      copy + from);
+  };
+  if (endsWith(1)) return CountConflict::kPrefixFromByte1;
+  if (endsWith(2)) return CountConflict::kPrefixFromByte2;
+  return CountConflict::kPrefixFromByte3;
+}
+
 }  // namespace qrv

@@ -47,13 +47,32 @@ void writeHeaderObjectCount(uint8_t* header, int32_t count);
 
 // The count an image holds once that count is written into its own header:
 // the count's bytes can complete a tag prefix with the bytes around them
-// ("?AV" in bytes 1 to 3 and "t" in byte 4), so the count written can change
-// the count found. Writes the count into the header and returns true when
+// (such as "?AV" in bytes 1 to 3 and "t" in byte 4), so the count written
+// can change the count found. Writes the count into the header and returns true when
 // some count agrees with itself, choosing the smallest such count; returns
 // false, the image unchanged, when none does. `total` is the image's object
 // count as it stands. Looks at the first kCountNeighbourhood bytes only, so
 // a copy of those stands for the whole image.
 // REQUIRES: length >= kHeaderLength.
 bool settleHeaderObjectCount(uint8_t* bytes, int32_t length, int32_t total);
+
+// Why no count agrees with itself. A tag prefix begun in header bytes 1 to 3
+// runs on into the count's low bytes; when the count that would otherwise be
+// right completes it, that count is one short, and the next one no longer
+// completes it. Counts of 0x3F000000 and more, which could make a tag with
+// the count's high byte and the bytes after it, hold more objects than an
+// image of fewer than 2^31 bytes has room for.
+enum class CountConflict {
+  kNone,             // some count agrees
+  kPrefixFromByte1,  // bytes 1 to 3 are "?AV", the count's low byte "t"
+  kPrefixFromByte2,  // bytes 2 and 3 are "?A", the count's low bytes "Vt"
+  kPrefixFromByte3,  // byte 3 is "?", the count's low bytes "AVt"
+};
+
+// The reason settleHeaderObjectCount would give false for these arguments,
+// or kNone when it would give true. Changes nothing.
+// REQUIRES: length >= kHeaderLength; total is the object count of an image
+// of fewer than 2^31 bytes.
+CountConflict findCountConflict(const uint8_t* bytes, int32_t length, int32_t total);
 
 }  // namespace qrv

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ TEST(SettleHeaderObjectCount, TheCountWrittenIsTheCountFound) {
       // 116 tags: 116 makes a tag (117), 117 does not (116): none agrees.
       {"?AV header, 116 tags", image(question, tail115 + "?AVt"), false, 0},
       {"a tag starting in the count", image({0, 0, 0, 0, 9, 9, 9, '?'}, "AVt"), true, 0},
+      // A tag in the header that no count changes: found again with each count.
+      {"a tag in bytes 0 to 3, three after",
+       image({'?', 'A', 'V', 't', 9, 9, 9, 9}, "?AVt?AVt?AVt"), true, 4},
   };
   for (const auto& c : kCases) {
     std::vector<uint8_t> bytes = c.bytes;
@@ -98,6 +102,85 @@ TEST(SettleHeaderObjectCount, TheCountWrittenIsTheCountFound) {
       }
     }
   }
+}
+
+// Every way no count agrees with itself, tried byte by byte: the header's
+// first four bytes and the three after the count each one of the bytes that
+// can make a tag or one that cannot, and the objects beyond those eleven
+// bytes a number whose three low bytes spell the same way, give or take two.
+// Eleven bytes hold at most three tags, so a count that agrees lies within
+// three of those objects, and trying the four is trying every count.
+TEST(FindCountConflict, NamesTheHeaderBytesThatLeaveNoCountAgreeing) {
+  const uint8_t kSymbols[] = {'?', 'A', 'V', 't', 'x'};
+  const uint8_t kCountBytes[] = {0, '?', 'A', 'V', 't'};
+  std::vector<int32_t> outsides;
+  for (const uint8_t b0 : kCountBytes) {
+    for (const uint8_t b1 : kCountBytes) {
+      for (const uint8_t b2 : kCountBytes) {
+        // 0x1F: as high as the objects of an image below 2^31 bytes reach.
+        for (const uint8_t b3 : {uint8_t{0}, uint8_t{0x1F}}) {
+          const uint8_t spelled[4] = {b0, b1, b2, b3};
+          const auto base = static_cast<int32_t>(readLittleEndian32(spelled));
+          for (int32_t d = -2; d <= 2; ++d) {
+            if (base + d >= 0) outsides.push_back(base + d);
+          }
+        }
+      }
+    }
+  }
+  const auto spells = [](const uint8_t* at, int32_t n) {
+    return std::equal(kTagPrefix.begin(), kTagPrefix.begin() + n, at);
+  };
+  int32_t conflicts[4] = {};
+  for (int32_t h = 0; h < 5 * 5 * 5 * 5; ++h) {
+    for (const char* after : {"AVt", "xxx"}) {
+      uint8_t image[kCountNeighbourhood] = {};
+      for (int32_t k = 0, v = h; k < 4; ++k, v /= 5) image[k] = kSymbols[v % 5];
+      std::copy_n(after, 3, image + kHeaderLength);
+      for (const int32_t outside : outsides) {
+        const int32_t total = countObjects(image, kCountNeighbourhood) + outside;
+        int32_t agreeing = -1;
+        for (int32_t c = outside; c <= outside + 3 && agreeing < 0; ++c) {
+          uint8_t written[kCountNeighbourhood];
+          std::copy_n(image, kCountNeighbourhood, written);
+          writeHeaderObjectCount(written, c);
+          if (outside + countObjects(written, kCountNeighbourhood) == c) agreeing = c;
+        }
+        // The count the objects call for when the count's bytes make no tag.
+        const int32_t right = outside + (spells(image, 4) ? 1 : 0);
+        const bool expectedConflict = (spells(image + 1, 3) && (right & 0xFF) == 0x74) ||
+                                      (spells(image + 2, 2) && (right & 0xFFFF) == 0x7456) ||
+                                      (spells(image + 3, 1) && (right & 0xFFFFFF) == 0x745641);
+        const std::string name = std::string(image, image + 4) + "...." + after + " with " +
+                                 std::to_string(outside) + " more";
+        ASSERT_EQ(agreeing < 0, expectedConflict) << name;
+
+        uint8_t settled[kCountNeighbourhood];
+        std::copy_n(image, kCountNeighbourhood, settled);
+        ASSERT_EQ(settleHeaderObjectCount(settled, kCountNeighbourhood, total), agreeing >= 0)
+            << name;
+        if (agreeing >= 0) {
+          ASSERT_EQ(readHeaderObjectCount(settled, kCountNeighbourhood), agreeing) << name;
+        }
+
+        const CountConflict conflict = findCountConflict(image, kCountNeighbourhood, total);
+        ++conflicts[static_cast<int32_t>(conflict)];
+        ASSERT_EQ(conflict == CountConflict::kNone, agreeing >= 0) << name;
+        if (conflict == CountConflict::kNone) continue;
+        // The named bytes begin the tag prefix, and the right count ends it.
+        const int32_t from = conflict == CountConflict::kPrefixFromByte1   ? 1
+                             : conflict == CountConflict::kPrefixFromByte2 ? 2
+                                                                           : 3;
+        ASSERT_TRUE(spells(image + from, kHeaderCountOffset - from)) << name;
+        uint8_t written[kCountNeighbourhood];
+        std::copy_n(image, kCountNeighbourhood, written);
+        writeHeaderObjectCount(written, right);
+        ASSERT_TRUE(spells(written + from, 4)) << name;
+      }
+    }
+  }
+  // Each case came up, so none of the checks above went untried.
+  for (int32_t k = 0; k < 4; ++k) EXPECT_GT(conflicts[k], 0) << "case " << k;
 }
 
 }  // namespace

@@ -66,10 +66,23 @@ inline constexpr char kOutputDiffers[] =
 inline constexpr char kOutputCertified[] =
     "Info:   Qrvdata.out is its clean: {count} objects, header object count {header}.\n";
 
-// Setting the count.
-inline constexpr char kNoCountAgrees[] =
-    "Fatal:  No object count can be right in this header: hex pairs 2,3,4 are \"?AV\", so\n"
-    "        whatever count is written there would change the number of objects.\n"
+// Setting the count. When none agrees with itself, the header's bytes before
+// the count begin a tag that the right count would complete: one text for
+// each place the tag can begin.
+inline constexpr char kNoCountAgreesPairs234[] =
+    "Fatal:  No object count can be right in this header: hex pairs 2,3,4 are \"?AV\", and\n"
+    "        the right count would have \"t\" in hex pair 5: written there, it would\n"
+    "        change the number of objects, and any other count is wrong.\n"
+    "        Nothing was changed.\n";
+inline constexpr char kNoCountAgreesPairs34[] =
+    "Fatal:  No object count can be right in this header: hex pairs 3,4 are \"?A\", and\n"
+    "        the right count would have \"Vt\" in hex pairs 5,6: written there, it would\n"
+    "        change the number of objects, and any other count is wrong.\n"
+    "        Nothing was changed.\n";
+inline constexpr char kNoCountAgreesPair4[] =
+    "Fatal:  No object count can be right in this header: hex pair 4 is \"?\", and the\n"
+    "        right count would have \"AVt\" in hex pairs 5,6,7: written there, it would\n"
+    "        change the number of objects, and any other count is wrong.\n"
     "        Nothing was changed.\n";
 inline constexpr char kAlreadyRight[] =
     "Info:   The header already holds the right count. Nothing was changed.\n";

@@ -32,6 +32,21 @@ Code failUnlessInputChanged(const Input& input, Code code, std::string_view caus
   return qrv::failUnlessInputChanged(input, kInputStage.changed, {code, cause}, values);
 }
 
+// kNone stands for a clean shorter than a header, which a census that passed
+// rules out: the tags of its fixed objects alone take more bytes than that.
+const char* noCountAgreesLine(CountConflict conflict) {
+  switch (conflict) {
+    case CountConflict::kNone:
+    case CountConflict::kPrefixFromByte1:
+      break;
+    case CountConflict::kPrefixFromByte2:
+      return setcounttext::kNoCountAgreesPairs34;
+    case CountConflict::kPrefixFromByte3:
+      return setcounttext::kNoCountAgreesPair4;
+  }
+  return setcounttext::kNoCountAgreesPairs234;
+}
+
 // The refusals an operator can act on, judged by name before anything is
 // opened.
 Code refuseOutputTarget() {
@@ -145,7 +160,10 @@ SetCountCode setCount() {
   uint8_t header[kCountNeighbourhood] = {};
   const int32_t headerBytes = copyCleanStart(clean, header, kCountNeighbourhood);
   if (clean.length < kHeaderLength || !settleHeaderObjectCount(header, headerBytes, found)) {
-    return failUnlessInputChanged(input, Code::kNoCountAgrees, setcounttext::kNoCountAgrees);
+    const CountConflict conflict = clean.length < kHeaderLength
+                                       ? CountConflict::kNone
+                                       : findCountConflict(header, headerBytes, found);
+    return failUnlessInputChanged(input, Code::kNoCountAgrees, noCountAgreesLine(conflict));
   }
   const int32_t count = readHeaderObjectCount(header, headerBytes);
   say(setcounttext::kOutputCertified, {{"count", count}, {"header", outputCount}});
