@@ -75,6 +75,36 @@ BOOL WINAPI removeNewFileThenEnd(DWORD event) {
   return FALSE;  // the default handling then ends the process
 }
 
+// How long a removal or a rename waits for another program to let go of a
+// file: a virus scanner or an indexer opens a file that was just written for
+// a moment, and the step then fails though nothing is wrong.
+constexpr DWORD kHeldFor = 2000;
+constexpr DWORD kRetryEvery = 50;
+
+// Runs `step` on `name` until it succeeds. A read-only file under the name
+// is made writable first, so that a step replaces it as it would on Linux;
+// a file another program holds is waited for, a short while.
+template <typename Step>
+bool retryWhileHeld(const char* name, Step&& step) {
+  for (DWORD waited = 0;; waited += kRetryEvery) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+    const DWORD attributes = GetFileAttributesA(name);
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      if (!SetFileAttributesA(name, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
+      continue;
+    }
+    if (waited >= kHeldFor) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(kRetryEvery);
+  }
+}
+
 }  // namespace
 
 bool modifiedLately(const FileIdentity& file) {
@@ -168,11 +198,14 @@ bool flushToDisk(FileHandle file) { return FlushFileBuffers(handleOf(file)) != 0
 bool closeFile(FileHandle file) { return CloseHandle(handleOf(file)) != 0; }
 
 bool removeName(const char* name) {
-  return DeleteFileA(name) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+  return retryWhileHeld(
+      name, [name] { return DeleteFileA(name) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; });
 }
 
 bool replaceName(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  return retryWhileHeld(to, [from, to] {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  });
 }
 
 // Windows has no file-size signal: a write past a quota fails as a write.

@@ -50,7 +50,7 @@ done
 # The guide as plain text, with an entry for every exit status.
 missing=
 for status in "qrvclean: Done!, status 0" "qrvclean: error -"{1,3,4,6} \
-    "qrvsetcount: Done!, status 0" "qrvsetcount: error -"{1,2,3,4,5,6,7}; do
+    "qrvsetcount: Done!, status 0" "qrvsetcount: error -"{1,2,3,4,5,6,7,8}; do
   grep -q "^$status" "$win32/README.txt" || missing+=" [$status]"
 done
 [ -z "$missing" ] && ! grep -q '[`|]' "$win32/README.txt" \
@@ -111,16 +111,19 @@ run_windows() {  # x86_64|i686, program (qrvclean|qrvsetcount)
 # qrvsetcount instead of qrvclean, beside Qrvdata.out made by the Linux
 # qrvclean; --cut-output cuts that Qrvdata.out in half; --linked-output
 # makes Qrvdata.out a hard link to Qrvdata.sds; --old-output puts last
-# month's Qrvdata.out there, which a clean must replace.
+# month's Qrvdata.out there, which a clean must replace; --readonly-output
+# makes Qrvdata.out read-only (Wine: the read-only attribute), which either
+# program replaces all the same, as a rename does on Linux.
 start_case() {  # build, name, [options], generator arguments (none: no input)
   local build=$1 name="$1-$2"; shift 2
-  local program=qrvclean linked=no old=no cut=no
-  while [[ "${1:-}" =~ ^--(setcount|cut-output|linked-output|old-output)$ ]]; do
+  local program=qrvclean linked=no old=no cut=no readonly=no
+  while [[ "${1:-}" =~ ^--(setcount|cut-output|linked-output|old-output|readonly-output)$ ]]; do
     case $1 in
       --setcount) program=qrvsetcount ;;
       --cut-output) cut=yes ;;
       --linked-output) linked=yes ;;
       --old-output) old=yes ;;
+      --readonly-output) readonly=yes ;;
     esac
     shift
   done
@@ -139,6 +142,10 @@ start_case() {  # build, name, [options], generator arguments (none: no input)
       [ "$cut" = yes ] && truncate -s "$(($(stat -c %s "$lin/Qrvdata.out") / 2))" "$lin/Qrvdata.out"
       cp "$lin/Qrvdata.out" "$win/Qrvdata.out"
       cp "$lin/Qrvdata.out" "$scratch/$name.before"
+    fi
+    if [ "$readonly" = yes ]; then
+      chmod a-w "$lin/Qrvdata.out" "$win/Qrvdata.out"
+      touch "$scratch/$name.readonly"
     fi
   fi
   local ls=0 ws=0
@@ -171,6 +178,10 @@ check_case() {  # build, name
     [ -e "$win/Qrvdata.out" ] && [ "$(head -c 10 "$win/Qrvdata.out")" != "last month" ] \
       && check "$label: last month's Qrvdata.out replaced" ok \
       || check "$label: last month's Qrvdata.out replaced" no
+  fi
+  if [ -e "$scratch/$name.readonly" ]; then
+    [ "$ws" = 0 ] && check "$label: a read-only Qrvdata.out replaced" ok \
+      || check "$label: a read-only Qrvdata.out replaced" no
   fi
   # A refused count leaves Qrvdata.out as it was; a written one changes it.
   if [ -e "$scratch/$name.before" ]; then
@@ -270,6 +281,9 @@ run_case x86_64 linked-output --linked-output --size 200000 --seed 8
 # written), and on that clean cut short (refused, nothing changed).
 run_case x86_64 setcount-right --setcount --size 300000 --seed 21
 run_case x86_64 setcount-cut --setcount --cut-output --size 300000 --seed 22
+# A read-only Qrvdata.out: one answer in both programs, the Linux one.
+run_case x86_64 readonly-clean --old-output --readonly-output --size 200000 --seed 9
+run_case x86_64 readonly-setcount --setcount --readonly-output --size 300000 --seed 23
 
 # The shipped program, its emulated runs side by side: their time is
 # nearly all Wine starting, and the machine has a core for each pair.
@@ -280,6 +294,8 @@ i686_cases=(
   "linked-output --linked-output --size 200000 --seed 8"
   "setcount-right --setcount --size 300000 --seed 21"
   "setcount-cut --setcount --cut-output --size 300000 --seed 22"
+  "readonly-clean --old-output --readonly-output --size 200000 --seed 9"
+  "readonly-setcount --setcount --readonly-output --size 300000 --seed 23"
 )
 for c in "${i686_cases[@]}"; do
   # shellcheck disable=SC2086  # the case's words are its arguments
