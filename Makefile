@@ -58,19 +58,23 @@ test-sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer over the in-memory clean, from generated seeds, for FUZZ_SECONDS.
+# libFuzzer over the in-memory clean and over the certification, from
+# generated seeds, for FUZZ_SECONDS each.
 fuzz:
 	tools/install-test-deps.sh --fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQRV_TESTS=OFF -DQRV_FUZZ=ON -DQRV_SANITIZE=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target qrvfuzz qrvseeds
+	cmake --build build-fuzz -j $(JOBS) --target qrvfuzz qrvcertifyfuzz qrvseeds
 	rm -rf build-fuzz/seeds && build-fuzz/qrvseeds build-fuzz/seeds
-	mkdir -p build-fuzz/corpus
-	build-fuzz/qrvfuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -artifact_prefix=build-fuzz/ \
-	  -rss_limit_mb=2048 -dict=fuzz/tags.dict -print_final_stats=1 \
-	  build-fuzz/corpus build-fuzz/seeds >build-fuzz/fuzz.log 2>&1 \
-	  || { tail -n 80 build-fuzz/fuzz.log; exit 1; }
-	tail -n 8 build-fuzz/fuzz.log
+	for target in qrvfuzz qrvcertifyfuzz; do \
+	  mkdir -p build-fuzz/corpus-$$target && \
+	  build-fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	    -artifact_prefix=build-fuzz/$$target- -rss_limit_mb=2048 -dict=fuzz/tags.dict \
+	    -print_final_stats=1 build-fuzz/corpus-$$target build-fuzz/seeds \
+	    >build-fuzz/$$target.log 2>&1 \
+	    || { tail -n 80 build-fuzz/$$target.log; exit 1; }; \
+	  echo "$$target:"; tail -n 8 build-fuzz/$$target.log; \
+	done
 
 # Timed runs of the real program against the floor; databases cached in bench/cache.
 bench:
