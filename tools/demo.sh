@@ -9,12 +9,15 @@ rm -rf "$demo"
 mkdir -p "$demo"
 "$build/qrvgen" "$demo/Qrvdata.sds" --size 4000000 --seed 2003
 cd "$demo"
+# Without a terminal of their own the programs' key wait ends at once: the
+# demo runs through on a terminal too.
+run() { setsid -w "$@" </dev/null; }
 status=0
-"$build/qrvclean" || status=$?
+run "$build/qrvclean" || status=$?
 echo
 echo "-- qrvclean exit status $status"
 if [ "$status" -eq 0 ]; then
-  "$build/qrvsetcount" || status=$?
+  run "$build/qrvsetcount" || status=$?
   echo
   echo "-- qrvsetcount exit status $status"
 fi

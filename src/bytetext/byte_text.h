@@ -99,13 +99,16 @@ inline uint8_t byteOfTextCell(TextCell cell) {
 }
 
 // The text of byte b (taken as a signed value, as image bytes are) as a view
-// of the constant table. Allocates nothing; the scanners compare these.
+// of the constant table. Allocates nothing; the owner keys are made of
+// these, while the tag tests compare whole cells (byteTextCell).
 inline std::string_view byteTextView(int8_t b) {
   const auto& t = kByteTexts[static_cast<uint8_t>(b)];
   return std::string_view(t.data(), t.size());
 }
 
-// The text of byte b as a new string owned by the caller.
+// The text of byte b as a new string owned by the caller: the codec's own
+// conversion, for a caller that keeps texts. The run keeps none; it works on
+// the views and cells above.
 ByteText byteToText(int8_t b);
 
 // The signed value (-128..127) of the byte whose text is `text`; the caller

@@ -40,14 +40,14 @@ void markRemovedRecords(TextCell* textImage, ByteRange window, const ByteRange* 
   }
 }
 
-QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength,
+QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32_t entries,
                                                 uint8_t* buffer, int32_t capacity) {
   int32_t k = 0;
   int32_t i = 0;
   // Every entry of a block is tested against the marker and decoded in one
   // loop without branches, which the compiler makes vector code; only a block
   // that holds both kept and marked entries is compacted entry by entry.
-  for (; i + kAssemblyBlock <= imageLength && k + kAssemblyBlock <= capacity; i += kAssemblyBlock) {
+  for (; i + kAssemblyBlock <= entries && k + kAssemblyBlock <= capacity; i += kAssemblyBlock) {
     const TextCell* cells = textImage + i;
     uint8_t decoded[kAssemblyBlock];
     // A word, not a bool or a narrower count: the compiler vectorises the
@@ -67,7 +67,7 @@ QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32
       }
     }
   }
-  for (; i < imageLength && k < capacity; ++i) {
+  for (; i < entries && k < capacity; ++i) {
     if (textImage[i] != kRemovalMarkerCell) buffer[k++] = byteOfTextCell(textImage[i]);
   }
   return k;

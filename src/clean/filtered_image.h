@@ -31,9 +31,9 @@ void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length);
 void markRemovedRecords(TextCell* textImage, ByteRange window, const ByteRange* ranges,
                         int32_t rangeCount);
 
-// Decodes every entry that is not "OUT", in order, into `buffer`, writing at
-// most `capacity` bytes. Returns the number of bytes written.
-int32_t assembleFilteredImage(const TextCell* textImage, int32_t imageLength, uint8_t* buffer,
+// Decodes every one of the first `entries` entries that is not "OUT", in
+// order, into `buffer`, writing at most `capacity` bytes. Returns the number of bytes written.
+int32_t assembleFilteredImage(const TextCell* textImage, int32_t entries, uint8_t* buffer,
                               int32_t capacity);
 
 // Input bytes per window of the text image in a run: 32 KiB of cells, which

@@ -210,6 +210,8 @@ int lastFileError() { return errno; }
 
 std::string fileErrorText(int error) { return std::strerror(error); }
 
+bool heldByAnotherProgram(int) { return false; }
+
 void removeNewFileOnInterruption(const char* name) {
   if (name != nullptr) fileToRemove.store(name);
   for (const int interruption : kInterruptions) {

@@ -227,7 +227,8 @@ std::string fileErrorText(int error) {
   }
   std::string words = n > 0 ? std::string(text, n) : "error " + std::to_string(error);
   if (text != nullptr) LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.')) {
     words.pop_back();
   }
   // The system's text is in the ANSI code page; the console shows its own.
@@ -244,6 +245,10 @@ std::string fileErrorText(int error) {
     if (narrow > 0) words = converted;
   }
   return words;
+}
+
+bool heldByAnotherProgram(int error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 void removeNewFileOnInterruption(const char* name) {

@@ -130,8 +130,14 @@ void ignoreFileSizeLimitSignal();
 // (POSIX) or GetLastError (Windows). 0 when it gave none.
 int lastFileError();
 
-// The system's own words for an error number of lastFileError, on one line.
+// The system's own words for an error number of lastFileError, on one line,
+// without a full stop at its end.
 std::string fileErrorText(int error);
+
+// True when the error says another program has the file open in a way that
+// forbids the step (Windows' sharing and lock violations; never on POSIX,
+// where an open file can always be removed or renamed over).
+bool heldByAnotherProgram(int error);
 
 // From a call with a name on, until one with null: an interruption (Ctrl+C,
 // a hang-up or a termination request on POSIX; Ctrl+C, Ctrl+Break, closing

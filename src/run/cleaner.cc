@@ -16,7 +16,7 @@ constexpr InputStageTexts<Code> kInputStage = {
     .passed = Code::kSuccess,
     .inUse = {Code::kInputNotLoaded, stagetext::kInputInUse},
     .noMemory = {Code::kInputNotLoaded, cleantext::kNoMemoryForInput},
-    .cannotRead = {Code::kInputNotLoaded, cleantext::kCannotOpen},
+    .cannotRead = {Code::kInputNotLoaded, cleantext::kInputNotLoaded},
     .loaded = cleantext::kLoaded,
     .counting = cleantext::kCounting,
     .countMismatch = {Code::kCountMismatch, cleantext::kCountMismatch},
@@ -56,7 +56,7 @@ Code failSealing(const Input& input, const Sealed& sealed) {
   if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
   sayWhySealingStopped(sealed);
   say(sealed.finalRemoved ? stagetext::kNoOutputLeft : stagetext::kOutputUntouched);
-  return fail(Code::kOutputStageFailed, cleantext::kCannotOpen);
+  return fail(Code::kOutputStageFailed, cleantext::kOutputNotWritten);
 }
 
 // Cleans the input, writes "Qrvdata.out", reads it back and reports the new

@@ -24,7 +24,10 @@ inline constexpr char kBanner[] =
 inline constexpr char kLoaded[] =
     "Info:   Database opened.\n"
     "Info:   Reading database into the buffer...\n";
-inline constexpr char kCannotOpen[] = "Fatal:  Couldn't open file!\n";
+// The same words for a database that cannot be loaded (-1) and for a clean
+// that could not be written (-6), after the line that says why.
+inline constexpr char kInputNotLoaded[] = "Fatal:  Couldn't open file!\n";
+inline constexpr char kOutputNotWritten[] = "Fatal:  Couldn't open file!\n";
 inline constexpr char kNoMemoryForInput[] = "Fatal:  Not enough memory to hold the database.\n";
 inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
 

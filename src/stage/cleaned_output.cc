@@ -90,6 +90,7 @@ void sayFileFailure(const char* line, int error) {
   say(line);
   sayAsIs(error != 0 ? fileErrorText(error) : "the system gave no reason");
   say(stagetext::kReasonEnd);
+  if (heldByAnotherProgram(error)) say(stagetext::kHeldByAnother);
 }
 
 void sayWhySealingStopped(const Sealed& sealed) {

@@ -43,6 +43,10 @@ inline constexpr char kCannotRename[] = "Fatal:  Couldn't rename Qrvdata.out.tmp
 inline constexpr char kCannotOpenOutput[] = "Fatal:  Couldn't open Qrvdata.out: ";
 inline constexpr char kCannotReadOutput[] = "Fatal:  Couldn't read Qrvdata.out: ";
 inline constexpr char kReasonEnd[] = ".\n";
+// After a reason that says another program holds the file.
+inline constexpr char kHeldByAnother[] =
+    "        Another program (a virus scanner, an indexer, an editor?) has the file open.\n"
+    "        Close it, or wait a moment, then run this again.\n";
 // Not the system's: the bytes read back were not the bytes written.
 inline constexpr char kReadBackDiffers[] =
     "Fatal:  Qrvdata.out.tmp read back other than it was written: the disk, or its\n"

@@ -285,6 +285,55 @@ run_case x86_64 setcount-cut --setcount --cut-output --size 300000 --seed 22
 run_case x86_64 readonly-clean --old-output --readonly-output --size 200000 --seed 9
 run_case x86_64 readonly-setcount --setcount --readonly-output --size 300000 --seed 23
 
+# Another program holding a file under a run (x86_64): held_case name,
+# program, wait-for, held file, how, ms, expected status, expected words
+# (grep -F, all of them), what Qrvdata.out must be afterwards (clean|old).
+wineserver_up=no
+held_case() {
+  local name=$1 program=$2 waitFor=$3 held=$4 how=$5 ms=$6 want=$7 words=$8 left=$9
+  local dir="$scratch/held-$name"
+  mkdir -p "$dir"
+  "$gen" "$dir/Qrvdata.sds" --size 200000 --seed 31 >/dev/null
+  printf 'last month' >"$dir/Qrvdata.out"
+  mkdir -p "$dir/linux" && cp "$dir/Qrvdata.sds" "$dir/linux/"
+  (cd "$dir/linux" && setsid "$linux/qrvclean" </dev/null >/dev/null 2>&1) || true
+  # One server for the holder and the run, so that they see each other's
+  # handles.
+  [ "$wineserver_up" = yes ] || { "$wineserver" -p 2>/dev/null || true; wineserver_up=yes; }
+  (cd "$dir" && setsid "$wine" "$win64/qrvholdfile.exe" "$waitFor" "$held" "$how" "$ms" \
+    </dev/null >hold.txt 2>&1 &)
+  # A file there already is held before the run starts; one the run makes,
+  # from the moment it appears.
+  local mark=ready
+  [ -e "$dir/$waitFor" ] && mark=held
+  for _ in $(seq 300); do grep -q "$mark" "$dir/hold.txt" 2>/dev/null && break; sleep 0.1; done
+  local status=0
+  (cd "$dir" && timeout 120 setsid "$wine" "$win64/$program.exe" </dev/null >out.txt 2>&1) || status=$?
+  sleep "$(( ms / 1000 + 1 ))"
+  local missing=
+  while IFS= read -r w; do
+    [ -z "$w" ] || grep -qF -- "$w" "$dir/out.txt" || missing+=" [$w]"
+  done <<<"$words"
+  local after=other
+  cmp -s "$dir/Qrvdata.out" "$dir/linux/Qrvdata.out" && after=clean
+  [ "$(cat "$dir/Qrvdata.out" 2>/dev/null)" = "last month" ] && after=old
+  [ "$status" = "$want" ] && [ -z "$missing" ] && [ "$after" = "$left" ] \
+    && check "held: $name: status $status, Qrvdata.out $after" ok \
+    || { check "held: $name: status $status (want $want), Qrvdata.out $after (want $left), missing:$missing" no
+         cat "$dir/hold.txt" "$dir/out.txt" | tail -12; }
+}
+# Wine refuses to remove a file another program holds without delete
+# sharing, as Windows does: held for long, the run says so and leaves the old
+# output; held for a moment, as a virus scanner does, the run waits it out.
+held_case long qrvclean Qrvdata.out.tmp Qrvdata.out nodelete 5000 250 \
+  "Fatal:  Couldn't remove the old Qrvdata.out: "$'\n'"Another program (a virus scanner, an indexer, an editor?) has the file open."$'\n'"Qrvdata.out was left as it was." old
+held_case brief qrvclean Qrvdata.out.tmp Qrvdata.out nodelete 500 0 "Info:   Done!" clean
+# A server that holds its database open for writing: refused at once.
+held_case server-clean qrvclean Qrvdata.sds Qrvdata.sds write 8000 255 \
+  "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?)." old
+held_case server-setcount qrvsetcount Qrvdata.sds Qrvdata.sds write 8000 253 \
+  "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?)." old
+
 # The shipped program, its emulated runs side by side: their time is
 # nearly all Wine starting, and the machine has a core for each pair.
 i686_cases=(
