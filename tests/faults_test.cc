@@ -2,6 +2,8 @@
 // changed, no run crashes, and a bad Qrvdata.out is never reported good.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,19 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
+
+// Sets or clears a file's immutable flag (chattr +i): not even root may
+// remove such a file. Nothing happens to a file that is not there.
+void setImmutable(const std::string& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0) << path << ": the file system keeps no flags";
+  }
+  close(fd);
+}
 
 std::vector<uint8_t> smallDatabase() {
   gen::DatabaseShape shape;
@@ -234,6 +249,15 @@ TEST(Faults, OutputStageFailures) {
        std::string(kLeftoverInTheWay) + "Is a directory.\n" + untouched + notWritten,
        kUntouched,
        {}},
+      {"an immutable file under the new file's name",
+       [&](const TempDir& d) {
+         oldOutput(d);
+         writeFile(d.file("Qrvdata.out.tmp"), {1});
+         setImmutable(d.file("Qrvdata.out.tmp"), true);
+       },
+       std::string(kLeftoverInTheWay) + "Operation not permitted.\n" + untouched + notWritten,
+       kUntouched,
+       {}},
       // Another user's file in a sticky folder: the same for any file that
       // cannot be removed.
       {"another user's file under the new file's name in a sticky folder",
@@ -259,6 +283,7 @@ TEST(Faults, OutputStageFailures) {
     const std::vector<uint8_t> bytesBefore =
         S_ISREG(before.st_mode) ? readFile(dir.file("Qrvdata.out")) : std::vector<uint8_t>{};
     const RunResult run = runCleaner(dir.path, c.options);
+    setImmutable(dir.file("Qrvdata.out.tmp"), false);
     EXPECT_EQ(run.out, transcript(censusPassed(count) + kCleaningStarted + c.reason)) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
     EXPECT_EQ(run.status, 250) << c.name;
