@@ -3,7 +3,11 @@
 // /dev/null, so its key wait ends at once.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +22,17 @@ struct TempDir {
   std::string path;
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
+
+// Runs `body` with the current folder set to `dir`, then goes back.
+template <typename Body>
+void inScratchFolder(const TempDir& dir, Body&& body) {
+  char* const home = getcwd(nullptr, 0);
+  if (home == nullptr || chdir(dir.path.c_str()) != 0) throw std::runtime_error("chdir failed");
+  body();
+  const bool back = chdir(home) == 0;
+  std::free(home);
+  if (!back) throw std::runtime_error("chdir back failed");
+}
 
 struct RunResult {
   std::string out;

@@ -18,16 +18,6 @@ namespace {
 constexpr char kFinal[] = "final.dat";
 constexpr char kNew[] = "final.dat.tmp";
 
-// Runs `body` with the current folder set to a scratch folder.
-template <typename Body>
-void inScratchFolder(const test::TempDir& dir, Body&& body) {
-  char* const home = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(dir.path.c_str()), 0);
-  body();
-  ASSERT_EQ(chdir(home), 0);
-  std::free(home);
-}
-
 // A content of plain bytes, made and checked a window at a time.
 struct PlainContent {
   std::vector<uint8_t> bytes;
@@ -57,7 +47,7 @@ struct PlainContent {
 
 Sealed seal(const test::TempDir& dir, PlainContent& plain, bool finalGoesFirst) {
   Sealed sealed;
-  inScratchFolder(dir, [&] {
+  test::inScratchFolder(dir, [&] {
     SealedContent content = plain.content();
     content.finalGoesFirst = finalGoesFirst;
     std::vector<uint8_t> window(5);
@@ -152,7 +142,7 @@ TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
     test::TempDir dir;
     PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
     Sealed sealed;
-    inScratchFolder(dir, [&] {
+    test::inScratchFolder(dir, [&] {
       SealedContent content = plain.content();
       if (endsEarly) {
         content.length += 1;

@@ -18,16 +18,6 @@ namespace {
 
 std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
-// Runs `body` with the current folder set to a new scratch folder.
-template <typename Body>
-void inScratchFolder(const test::TempDir& dir, Body&& body) {
-  char* const home = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(dir.path.c_str()), 0);
-  body();
-  ASSERT_EQ(chdir(home), 0);
-  std::free(home);
-}
-
 // A clean of `image` that removes `ranges`, assembled through a text
 // window of 3 bytes.
 struct TestClean {
@@ -173,7 +163,7 @@ TEST(SealNewFile, WritesTheCleansOwnHeader) {
     test::TempDir dir;
     const TestClean t(image, {{8, 10}});
     int32_t count = -1;
-    inScratchFolder(dir, [&] {
+    test::inScratchFolder(dir, [&] {
       std::vector<uint8_t> scratch(static_cast<size_t>(window));
       CleanOutput output{{t.clean, header}};
       SealedContent content = cleanContent(output);
