@@ -316,7 +316,7 @@ held_case() {
   done <<<"$words"
   local after=other
   cmp -s "$dir/Qrvdata.out" "$dir/linux/Qrvdata.out" && after=clean
-  [ "$(cat "$dir/Qrvdata.out" 2>/dev/null)" = "last month" ] && after=old
+  cmp -s "$dir/Qrvdata.out" <(printf 'last month') && after=old
   [ "$status" = "$want" ] && [ -z "$missing" ] && [ "$after" = "$left" ] \
     && check "held: $name: status $status, Qrvdata.out $after" ok \
     || { check "held: $name: status $status (want $want), Qrvdata.out $after (want $left), missing:$missing" no
