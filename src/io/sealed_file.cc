@@ -9,6 +9,9 @@ namespace {
 
 Sealed failedAt(SealStep step) { return {step, lastFileError()}; }
 
+// A content that asks nothing still stands.
+bool stillStands(const SealedContent& content) { return !content.stillTrue || content.stillTrue(); }
+
 Sealed writeAll(FileHandle file, const SealedContent& content, uint8_t* window,
                 int32_t windowLength) {
   for (int64_t written = 0; written < content.length;) {
@@ -58,7 +61,7 @@ Sealed writeAndCheck(const char* finalName, const std::string& newName,
   const int64_t room = roomFor(finalName, content);
   if (room >= 0 && room < content.length) {
     sealed = {SealStep::kNoSpace, 0, room, content.length};
-  } else if (content.finalGoesFirst && !content.stillTrue()) {
+  } else if (content.finalGoesFirst && !stillStands(content)) {
     sealed = {SealStep::kWithdrawn};
   } else if (content.finalGoesFirst && !removeName(finalName)) {
     sealed = failedAt(SealStep::kRemoveFinal);
@@ -71,7 +74,7 @@ Sealed writeAndCheck(const char* finalName, const std::string& newName,
                         sealed.step != SealStep::kRemoveFinal;
   if (!closeFile(file) && sealed.step == SealStep::kSealed) sealed = failedAt(SealStep::kWrite);
   if (sealed.step != SealStep::kSealed) return sealed;
-  if (!content.stillTrue()) {
+  if (!stillStands(content)) {
     Sealed withdrawn{SealStep::kWithdrawn};
     withdrawn.finalRemoved = sealed.finalRemoved;
     return withdrawn;

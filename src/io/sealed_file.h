@@ -33,7 +33,7 @@ struct SealedContent {
   std::function<bool(const uint8_t* got, int64_t at, int32_t n)> check;
   // Whether what the content was made from still stands: asked after the
   // read-back, just before the rename, and with finalGoesFirst also before
-  // the final name's file goes.
+  // the final name's file goes. None: it always does.
   std::function<bool()> stillTrue;
   // The file under the final name is removed as soon as the new file
   // exists and the folder has room for it, before anything is written, so
