@@ -40,7 +40,7 @@ windows:
 	for arch in i686 x86_64; do \
 	  cmake -S . -B build-win-$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=$$arch \
 	    -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF >/dev/null && \
-	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvkeyevents || exit 1; \
+	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvkeyevents qrvvectors || exit 1; \
 	done
 
 # The operators' download: the i686 programs, the guide, their SHA-256.
@@ -49,7 +49,7 @@ release: windows
 
 # Runs the programs taken out of the release zip, and the x86_64 build.
 test-windows: build release
-	tests/windows/test-windows.sh $(BUILD) $(RELEASE_ZIP) build-win-x86_64 $(VERSION)
+	tests/windows/test-windows.sh $(BUILD) $(RELEASE_ZIP) build-win-x86_64 $(VERSION) build-win-i686
 
 # Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
