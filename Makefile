@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 VERSION := $(shell sed -n 's/^project.qrvclean VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 RELEASE_ZIP = dist/qrvclean-$(VERSION)-win32.zip
 
-.PHONY: all build test demo clean format windows release test-windows bench test-sanitize fuzz
+.PHONY: all build test demo clean format windows release test-windows bench bench-windows test-sanitize fuzz
 # Each target installs, builds and runs in its own steps; two of them side by
 # side would run two package installs at once.
 .NOTPARALLEL:
@@ -77,6 +77,17 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF -DQRV_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	build-bench/qrvbench build-bench bench/cache $(RUNS)
+
+# The x86_64 Windows programs under Wine against the Windows floor, and the
+# Linux clean against its floor, in one sitting; databases shared with bench.
+bench-windows:
+	tools/install-test-deps.sh --windows
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF -DQRV_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	cmake -S . -B build-bench-win-x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=x86_64 \
+	  -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF -DQRV_BENCH=ON >/dev/null
+	cmake --build build-bench-win-x86_64 -j $(JOBS) --target qrvclean qrvfloor qrvempty
+	build-bench/qrvbenchwin build-bench build-bench-win-x86_64 bench/cache $(RUNS)
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
