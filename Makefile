@@ -73,10 +73,12 @@ fuzz:
 	tail -n 8 build-fuzz/fuzz.log
 
 # Timed runs of the real program against the floor; databases cached in bench/cache.
+# SWEEP=1 adds databases of 1 GB and 1.9 GB (about 6 GB more of disk, some
+# minutes more) and a table of the cost from 64 MB to 1.9 GB.
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF -DQRV_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
-	build-bench/qrvbench build-bench bench/cache $(RUNS)
+	build-bench/qrvbench build-bench bench/cache $(RUNS) $(if $(filter 1,$(SWEEP)),--sweep)
 
 # The x86_64 Windows programs under Wine against the Windows floor, and the
 # Linux clean against its floor, in one sitting; databases shared with bench.

@@ -4,11 +4,14 @@
 // three, and reports medians, the ratios and the clean's peak resident memory
 // per input byte. Files of 64 MB built to defeat the scans ("?" runs, "?A",
 // "?AV", back-to-back short characters) are timed against the realistic
-// database of their size.
-//   qrvbench BUILD_DIR CACHE_DIR [RUNS]
+// database of their size. With --sweep, databases of 1 GB and of 1.9 GB (the
+// largest that the 32-bit program cleans) are timed too, and the cost per
+// byte from 64 MB on is printed as a table of its own.
+//   qrvbench BUILD_DIR CACHE_DIR [RUNS] [--sweep]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,13 +71,22 @@ Result timeCase(const fs::path& build, const fs::path& cache, const Case& c, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: qrvbench BUILD_DIR CACHE_DIR [RUNS]\n");
+  std::vector<const char*> args;
+  bool sweep = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--sweep") == 0) {
+      sweep = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: qrvbench BUILD_DIR CACHE_DIR [RUNS] [--sweep]\n");
     return 2;
   }
-  const fs::path build = fs::absolute(argv[1]);
-  const fs::path cache = fs::absolute(argv[2]);
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const fs::path build = fs::absolute(args[0]);
+  const fs::path cache = fs::absolute(args[1]);
+  const int runs = args.size() > 2 ? std::max(1, std::atoi(args[2])) : 5;
   fs::create_directories(cache);
 
   std::vector<Case> cases;
@@ -109,11 +121,22 @@ int main(int argc, char** argv) {
   cases.push_back(defeating("64MB-?AV", "?AV", true, 0));
   cases.push_back(defeating("64MB-44B-chars", shortestCharacter(), true, 0));
   cases.push_back(defeating("64MB-?AVt", "?AVt", false, -4));
+  // 1.9 GB: 1830 MiB asked of the generator, about 1.88e9 bytes, below the
+  // largest input the 32-bit program loads (about 1.96e9 bytes).
+  std::vector<std::string> sweepNames = {"64MB", "256MB"};
+  if (sweep) {
+    for (int mb : {1024, 1830}) {
+      cases.push_back(realisticOfSize(mb));
+      sweepNames.push_back(cases.back().name);
+    }
+  }
+
   std::printf("%s\n", machineLine().c_str());
   printHeading();
   double ratio256 = 0, copy256 = 0, rss256 = 0, spread256 = 0, clean64 = 0;
   double defeat = 0, defeatRss = 0, maxDefeatRss = 0;
   std::string defeatName = "none";
+  std::vector<Result> sweepRows;
   for (const Case& c : cases) {
     const Result r = timeCase(build, cache, c, runs);
     printRow(r);
@@ -122,6 +145,9 @@ int main(int argc, char** argv) {
       spread256 = r.spread;
     }
     if (c.name == "64MB") clean64 = r.clean;
+    if (std::find(sweepNames.begin(), sweepNames.end(), c.name) != sweepNames.end()) {
+      sweepRows.push_back(r);
+    }
     if (!c.filler.empty() && clean64 > 0) {
       maxDefeatRss = std::max(maxDefeatRss, r.rss);
       if (r.clean / clean64 > defeat) {
@@ -129,10 +155,23 @@ int main(int argc, char** argv) {
       }
     }
   }
+  double growth = 0;
+  if (sweep) {
+    // The realistic databases from 64 MB on, in one table: the cost per byte
+    // and the ratios to the floor and the copy must not grow with the size.
+    std::printf("sweep:\n");
+    printHeading();
+    for (const Result& r : sweepRows) printRow(r);
+    growth = (sweepRows.back().clean / sweepRows.back().copy) / copy256;
+  }
   std::printf("load average: %s\n", firstLine("/proc/loadavg").c_str());
   std::printf(
       "ratio=%.2f copy_ratio=%.2f rss_per_byte=%.2f slowest/fastest=%.2f defeat_ratio=%.2f "
-      "(%s) defeat_rss_per_byte=%.2f max_defeat_rss_per_byte=%.2f\n",
+      "(%s) defeat_rss_per_byte=%.2f max_defeat_rss_per_byte=%.2f",
       ratio256, copy256, rss256, spread256, defeat, defeatName.c_str(), defeatRss, maxDefeatRss);
+  if (sweep) {
+    std::printf(" copy_ratio_%s/256MB=%.2f", sweepRows.back().name.c_str(), growth);
+  }
+  std::printf("\n");
   return 0;
 }
