@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 VERSION := $(shell sed -n 's/^project.qrvclean VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 RELEASE_ZIP = dist/qrvclean-$(VERSION)-win32.zip
 
-.PHONY: all build test demo clean format windows release test-windows bench test-sanitize fuzz
+.PHONY: all build test demo clean format windows release test-windows bench bench-windows test-sanitize fuzz
 # Each target installs, builds and runs in its own steps; two of them side by
 # side would run two package installs at once.
 .NOTPARALLEL:
@@ -40,7 +40,7 @@ windows:
 	for arch in i686 x86_64; do \
 	  cmake -S . -B build-win-$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=$$arch \
 	    -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF >/dev/null && \
-	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvkeyevents qrvholdfile || exit 1; \
+	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvkeyevents qrvholdfile qrvvectors || exit 1; \
 	done
 
 # The operators' download: the i686 programs, the guide, their SHA-256.
@@ -49,7 +49,7 @@ release: windows
 
 # Runs the programs taken out of the release zip, and the x86_64 build.
 test-windows: build release
-	tests/windows/test-windows.sh $(BUILD) $(RELEASE_ZIP) build-win-x86_64 $(VERSION)
+	tests/windows/test-windows.sh $(BUILD) $(RELEASE_ZIP) build-win-x86_64 $(VERSION) build-win-i686
 
 # Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
@@ -77,10 +77,23 @@ fuzz:
 	done
 
 # Timed runs of the real program against the floor; databases cached in bench/cache.
+# SWEEP=1 adds databases of 1 GB and 1.9 GB (about 6 GB more of disk, some
+# minutes more) and a table of the cost from 64 MB to 1.9 GB.
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF -DQRV_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
-	build-bench/qrvbench build-bench bench/cache $(RUNS)
+	build-bench/qrvbench build-bench bench/cache $(RUNS) $(if $(filter 1,$(SWEEP)),--sweep)
+
+# The x86_64 Windows programs under Wine against the Windows floor, and the
+# Linux clean against its floor, in one sitting; databases shared with bench.
+bench-windows:
+	tools/install-test-deps.sh --windows
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF -DQRV_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	cmake -S . -B build-bench-win-x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=x86_64 \
+	  -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF -DQRV_BENCH=ON >/dev/null
+	cmake --build build-bench-win-x86_64 -j $(JOBS) --target qrvclean qrvfloor qrvempty
+	build-bench/qrvbenchwin build-bench build-bench-win-x86_64 bench/cache $(RUNS)
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

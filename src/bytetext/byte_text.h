@@ -98,6 +98,25 @@ inline uint8_t byteOfTextCell(TextCell cell) {
   return static_cast<uint8_t>(values << 4 | values >> 8);
 }
 
+// The instruction sets that the loops over many text cells (the text image's
+// build and assembly) are built for, narrowest first. The program is built
+// for the oldest processor it must run on; each loop is built again for the
+// wider sets and the widest that the processor and its system run is taken.
+enum class VectorLevel : int32_t {
+  kBaseline,  // what the build targets: SSE2 on x86-64, the plain i686 on 32-bit x86
+  kAvx2,
+  kAvx512,  // AVX-512 F, BW, CD, DQ and VL (x86-64-v4)
+};
+inline constexpr int32_t kVectorLevels = 3;
+
+// The widest level this processor runs, looked up the first time it is asked
+// and the level the loops then run at; kBaseline off x86 and where the
+// compiler cannot ask the processor.
+VectorLevel widestVectorLevel();
+
+// "baseline", "avx2" or "avx512".
+const char* vectorLevelName(VectorLevel level);
+
 // The text of byte b (taken as a signed value, as image bytes are) as a view
 // of the constant table. Allocates nothing; the owner keys are made of
 // these, while the tag tests compare whole cells (byteTextCell).

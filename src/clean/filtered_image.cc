@@ -6,42 +6,23 @@
 namespace qrv {
 namespace {
 
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-// The text image's passes in the widest vectors the processor has, chosen
-// once when the program starts; the build itself targets the oldest x86-64.
-#define QRV_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define QRV_VECTOR_CLONES
-#endif
-
 // Entries per block of the assembly: a block with no marker in it is decoded
 // and stored whole.
 constexpr int32_t kAssemblyBlock = 64;
 
-}  // namespace
+// The two loops over many cells, written once and built once per vector
+// level (byte_text.h) by the wrappers below; the build itself targets the
+// oldest processor, and a run calls the version of the widest level.
+// A run calls them once per window of 8 Ki entries, so the indirect call is
+// no cost beside the loop.
+#define QRV_ALWAYS_INLINE inline __attribute__((always_inline))
 
-QRV_VECTOR_CLONES void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length) {
+QRV_ALWAYS_INLINE void buildCells(const uint8_t* bytes, TextCell* textImage, int32_t length) {
   for (int32_t i = 0; i < length; ++i) textImage[i] = computeByteTextCell(bytes[i]);
 }
 
-void markRemovedRecords(TextCell* textImage, ByteRange window, const ByteRange* ranges,
-                        int32_t rangeCount) {
-  // The first range that ends inside or after the window.
-  const ByteRange* range =
-      std::upper_bound(ranges, ranges + rangeCount, window.start,
-                       [](int32_t position, const ByteRange& r) { return position < r.end; });
-  for (; range != ranges + rangeCount && range->start < window.end; ++range) {
-    const int32_t first = std::max(range->start, window.start);
-    const int32_t end = std::min(range->end, window.end);
-    if (first < end) {
-      std::fill(textImage + (first - window.start), textImage + (end - window.start),
-                kRemovalMarkerCell);
-    }
-  }
-}
-
-QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32_t entries,
-                                                uint8_t* buffer, int32_t capacity) {
+QRV_ALWAYS_INLINE int32_t assembleCells(const TextCell* textImage, int32_t entries, uint8_t* buffer,
+                                        int32_t capacity) {
   int32_t k = 0;
   int32_t i = 0;
   // Every entry of a block is tested against the marker and decoded in one
@@ -71,6 +52,85 @@ QRV_VECTOR_CLONES int32_t assembleFilteredImage(const TextCell* textImage, int32
     if (textImage[i] != kRemovalMarkerCell) buffer[k++] = byteOfTextCell(textImage[i]);
   }
   return k;
+}
+
+using BuildCells = void (*)(const uint8_t*, TextCell*, int32_t);
+using AssembleCells = int32_t (*)(const TextCell*, int32_t, uint8_t*, int32_t);
+
+void buildBaseline(const uint8_t* bytes, TextCell* textImage, int32_t length) {
+  buildCells(bytes, textImage, length);
+}
+int32_t assembleBaseline(const TextCell* textImage, int32_t entries, uint8_t* buffer,
+                         int32_t capacity) {
+  return assembleCells(textImage, entries, buffer, capacity);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The same features that widestVectorLevel asks the processor for. On
+// Windows the compiler cannot align the stack to 32 bytes (GCC bug 54412),
+// so this file is assembled there with unaligned moves only
+// (CMakeLists.txt): a vector spilled to the stack can then never fault.
+#define QRV_AVX2 __attribute__((target("avx2")))
+#define QRV_AVX512 __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vl,avx2")))
+
+QRV_AVX2 void buildAvx2(const uint8_t* bytes, TextCell* textImage, int32_t length) {
+  buildCells(bytes, textImage, length);
+}
+QRV_AVX2 int32_t assembleAvx2(const TextCell* textImage, int32_t entries, uint8_t* buffer,
+                              int32_t capacity) {
+  return assembleCells(textImage, entries, buffer, capacity);
+}
+QRV_AVX512 void buildAvx512(const uint8_t* bytes, TextCell* textImage, int32_t length) {
+  buildCells(bytes, textImage, length);
+}
+QRV_AVX512 int32_t assembleAvx512(const TextCell* textImage, int32_t entries, uint8_t* buffer,
+                                  int32_t capacity) {
+  return assembleCells(textImage, entries, buffer, capacity);
+}
+
+constexpr BuildCells kBuild[kVectorLevels] = {buildBaseline, buildAvx2, buildAvx512};
+constexpr AssembleCells kAssemble[kVectorLevels] = {assembleBaseline, assembleAvx2, assembleAvx512};
+#else
+constexpr BuildCells kBuild[kVectorLevels] = {buildBaseline, buildBaseline, buildBaseline};
+constexpr AssembleCells kAssemble[kVectorLevels] = {assembleBaseline, assembleBaseline,
+                                                    assembleBaseline};
+#endif
+
+}  // namespace
+
+void buildTextImageAt(VectorLevel level, const uint8_t* bytes, TextCell* textImage,
+                      int32_t length) {
+  kBuild[static_cast<int32_t>(level)](bytes, textImage, length);
+}
+
+void buildTextImage(const uint8_t* bytes, TextCell* textImage, int32_t length) {
+  buildTextImageAt(widestVectorLevel(), bytes, textImage, length);
+}
+
+void markRemovedRecords(TextCell* textImage, ByteRange window, const ByteRange* ranges,
+                        int32_t rangeCount) {
+  // The first range that ends inside or after the window.
+  const ByteRange* range =
+      std::upper_bound(ranges, ranges + rangeCount, window.start,
+                       [](int32_t position, const ByteRange& r) { return position < r.end; });
+  for (; range != ranges + rangeCount && range->start < window.end; ++range) {
+    const int32_t first = std::max(range->start, window.start);
+    const int32_t end = std::min(range->end, window.end);
+    if (first < end) {
+      std::fill(textImage + (first - window.start), textImage + (end - window.start),
+                kRemovalMarkerCell);
+    }
+  }
+}
+
+int32_t assembleFilteredImageAt(VectorLevel level, const TextCell* textImage, int32_t entries,
+                                uint8_t* buffer, int32_t capacity) {
+  return kAssemble[static_cast<int32_t>(level)](textImage, entries, buffer, capacity);
+}
+
+int32_t assembleFilteredImage(const TextCell* textImage, int32_t entries, uint8_t* buffer,
+                              int32_t capacity) {
+  return assembleFilteredImageAt(widestVectorLevel(), textImage, entries, buffer, capacity);
 }
 
 int32_t filterWindow(const KeptBytes& kept, ByteRange window, TextCell* textWindow, uint8_t* out) {

@@ -36,6 +36,13 @@ void markRemovedRecords(TextCell* textImage, ByteRange window, const ByteRange* 
 int32_t assembleFilteredImage(const TextCell* textImage, int32_t entries, uint8_t* buffer,
                               int32_t capacity);
 
+// The two loops above at a given vector level (byte_text.h), so that the
+// levels can be compared on one processor; the run itself uses the widest.
+// REQUIRES: level <= widestVectorLevel().
+void buildTextImageAt(VectorLevel level, const uint8_t* bytes, TextCell* textImage, int32_t length);
+int32_t assembleFilteredImageAt(VectorLevel level, const TextCell* textImage, int32_t entries,
+                                uint8_t* buffer, int32_t capacity);
+
 // Input bytes per window of the text image in a run: 32 KiB of cells, which
 // stay in the processor's nearest cache between the passes over a window.
 // The whole image's text at once would be four times the input in memory

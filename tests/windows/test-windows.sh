@@ -6,13 +6,15 @@
 # i386 Linux programs) starts only through the user-mode emulator; each such
 # run takes a minute or more, so it gets a few small cases. The x86_64 build
 # of the same sources runs under 64-bit Wine for the rest. The i686 programs
-# are the ones in the release zip, taken out of it.
-#   test-windows.sh LINUX-BUILD RELEASE-ZIP WIN-X86_64-BUILD VERSION
+# are the ones in the release zip, taken out of it. The test program of the
+# text image's vector loops comes from both Windows builds.
+#   test-windows.sh LINUX-BUILD RELEASE-ZIP WIN-X86_64-BUILD VERSION WIN-I686-BUILD
 set -euo pipefail
 linux=$(cd "$1" && pwd)
 zip=$2
 win64=$(cd "$3" && pwd)
 version=$4
+win32build=$(cd "$5" && pwd)
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
 # The 32-bit loader itself (an i386 ELF file named wine), not the wrapper
@@ -82,6 +84,20 @@ characteristics=$(sed -n '/^Characteristics/,/^$/p' <<<"$info")
 [[ "$characteristics" == *"large address aware"* ]] && check "i686 build is large address aware" ok \
   || check "i686 build is large address aware" no
 
+# The wide vector loops are in the programs, and GCC cannot align the stack
+# to 32 bytes on 64-bit Windows (its bug 54412): the x86_64 program must hold
+# no aligned 32- or 64-byte move to or from memory, which would fault on a
+# vector spilled to a slot only 16 bytes aligned.
+code64=$(x86_64-w64-mingw32-objdump -d "$win64/qrvclean.exe")
+code32=$(i686-w64-mingw32-objdump -d "$win32/qrvclean.exe")
+for wide in ymm zmm; do
+  grep -q "%$wide" <<<"$code64" && check "x86_64 build holds $wide code" ok || check "x86_64 build holds $wide code" no
+  grep -q "%$wide" <<<"$code32" && check "i686 build holds $wide code" ok || check "i686 build holds $wide code" no
+done
+aligned=$(grep -E $'\tvmov(dqa|aps|apd)[0-9]* .*%[yz]mm' <<<"$code64" | grep '(%' || true)
+[ -z "$aligned" ] && check "x86_64 build: no aligned wide vector move to or from memory" ok \
+  || { check "x86_64 build: no aligned wide vector move to or from memory" no; head -5 <<<"$aligned"; }
+
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Set up the throwaway prefix once, so the first case is not timed with it.
 timeout 300 setsid "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
@@ -97,12 +113,18 @@ run_windows() {  # x86_64|i686, program (qrvclean|qrvsetcount)
   if [ "$1" = x86_64 ]; then
     timeout 120 setsid "$wine" "$win64/$2.exe" </dev/null
   else
-    # -R: Wine maps its shared data page high; the emulator must reserve
-    # that much guest address space. Nothing that starts a window or
-    # re-executes the loader natively may start.
-    WINELOADERNOEXEC=1 WINEDLLOVERRIDES="explorer.exe=d;winemenubuilder.exe=d;wineboot.exe=d;services.exe=d" \
-      timeout 600 setsid qemu-i386-static -R 0xf7000000 "$wine32" "$win32/$2.exe" </dev/null
+    emulate_i686 "$win32/$2.exe"
   fi
+}
+
+# An i686 Windows program under 32-bit Wine and the emulator, whose
+# processor model QEMU_CPU names (its widest, with AVX2, when unset).
+emulate_i686() {  # program file
+  # -R: Wine maps its shared data page high; the emulator must reserve
+  # that much guest address space. Nothing that starts a window or
+  # re-executes the loader natively may start.
+  WINELOADERNOEXEC=1 WINEDLLOVERRIDES="explorer.exe=d;winemenubuilder.exe=d;wineboot.exe=d;services.exe=d" \
+    timeout 600 setsid qemu-i386-static -R 0xf7000000 "$wine32" "$1" </dev/null
 }
 
 # A case's databases and runs: the Linux build and a Windows build in folders
@@ -334,6 +356,37 @@ held_case server-clean qrvclean Qrvdata.sds Qrvdata.sds write 8000 255 \
 held_case server-setcount qrvsetcount Qrvdata.sds Qrvdata.sds write 8000 253 \
   "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?)." old
 
+# The text image's vector loops at every level the processor runs, against
+# a byte-at-a-time reference (tests/windows/vector_levels.cc): the x86_64
+# build must pick the widest level this machine's processor has; the i686
+# build the baseline on an emulated processor with SSE2 and no AVX
+# (qemu32-v1), and a wider level on the emulator's widest model.
+flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+has() { [[ $flags == *" $1 "* ]]; }
+widest_here=baseline
+has avx2 && widest_here=avx2
+has avx512f && has avx512bw && has avx512cd && has avx512dq && has avx512vl && widest_here=avx512
+
+check_vectors() {  # label, output file, status, wanted widest level (or "wider": any but baseline)
+  local label=$1 out=$2 rc=$3 wanted=$4 text widest levels runs
+  text=$(tr -d '\r' <"$out" 2>/dev/null || true)
+  widest=$(sed -n 's/^widest //p' <<<"$text")
+  if [ "$wanted" = wider ]; then [ -n "$widest" ] && [ "$widest" != baseline ]; else [ "$widest" = "$wanted" ]; fi \
+    && check "$label: picks $widest (wanted $wanted)" ok || check "$label: picks '$widest', wanted $wanted" no
+  # Every level up to the widest ran, none past it.
+  levels=baseline
+  [ "$widest" = avx2 ] || [ "$widest" = avx512 ] && levels+=" avx2"
+  [ "$widest" = avx512 ] && levels+=" avx512"
+  runs=$(sed -n 's/^ok  *\([a-z0-9]*\):.*/\1/p; s/^FAIL \([a-z0-9]*\):.*/\1/p' <<<"$text" | uniq | tr '\n' ' ')
+  [ "$rc" = 0 ] && [ "$runs" = "$levels " ] && ! grep -q '^FAIL' <<<"$text" \
+    && check "$label: $levels match the reference at both stack alignments" ok \
+    || { check "$label: levels run: $runs, status $rc" no; grep -v '^ok' <<<"$text" | head -5; }
+}
+
+vectors_rc=0
+(cd "$scratch" && timeout 120 setsid "$wine" "$win64/qrvvectors.exe" </dev/null >"$scratch/vectors-x86_64.txt" 2>&1) \
+  || vectors_rc=$?
+check_vectors "x86_64 vector loops" "$scratch/vectors-x86_64.txt" "$vectors_rc" "$widest_here"
 # The shipped program, its emulated runs side by side: their time is
 # nearly all Wine starting, and the machine has a core for each pair.
 i686_cases=(
@@ -352,6 +405,19 @@ for c in "${i686_cases[@]}"; do
 done
 wait
 for c in "${i686_cases[@]}"; do check_case i686 "${c%% *}"; done
+# Then, as few side by side: the vector loops on two emulated processors,
+# and the whole clean on one with SSE2 and no AVX.
+for cpu in qemu32-v1 max; do
+  { rc=0; (cd "$scratch" && QEMU_CPU=$cpu emulate_i686 "$win32build/qrvvectors.exe" \
+      >"$scratch/vectors-i686-$cpu.txt" 2>&1) || rc=$?; echo "$rc" >"$scratch/vectors-i686-$cpu.rc"; } &
+done
+QEMU_CPU=qemu32-v1 start_case i686 sse2-full-clean --size 2000000 --seed 9 &
+wait
+check_case i686 sse2-full-clean
+check_vectors "i686 vector loops, SSE2 and no AVX" "$scratch/vectors-i686-qemu32-v1.txt" \
+  "$(cat "$scratch/vectors-i686-qemu32-v1.rc")" baseline
+check_vectors "i686 vector loops, the emulator's widest processor" "$scratch/vectors-i686-max.txt" \
+  "$(cat "$scratch/vectors-i686-max.rc")" wider
 
 echo "$pass passed, $fail failed"
 [ "$fail" -eq 0 ]
