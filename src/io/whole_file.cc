@@ -23,7 +23,7 @@ LoadResult readOpenFile(FileHandle file, WholeFile& image) {
     image.bytes = image.mapped.get();
     // Its times may not show a write that comes now: a save under way as it
     // was opened. Only then are its bytes summed, so that the end of the run
-    // can tell; a pass costs about 4 % of a run.
+    // can tell; the two passes cost about a tenth of a run at 256 MB.
     image.checksummed = modifiedLately(identity);
     if (image.checksummed) image.checksum = checksumBytes(image.bytes, length);
   } else {
@@ -41,8 +41,9 @@ LoadResult readOpenFile(FileHandle file, WholeFile& image) {
 LoadResult loadWholeFile(const char* name, WholeFile& image) {
   FileKind failure = FileKind::kMissing;
   const FileHandle file = openForReadingAlone(name, failure);
-  if (!isOpen(file))
+  if (!isOpen(file)) {
     return failure == FileKind::kInUse ? LoadResult::kInUse : LoadResult::kCannotRead;
+  }
   const LoadResult result = readOpenFile(file, image);
   if (result == LoadResult::kLoaded && image.mapped) {
     image.held = HeldFile(new FileHandle(file));

@@ -188,7 +188,8 @@ check_case() {  # build, name
   sed 's/$/\r/' "$scratch/$name.linux.txt" | head -c -1 >"$scratch/$name.expected.txt"
   # The last line, the prompt, has no line end, so sed's added CR goes too.
   cmp -s "$scratch/$name.expected.txt" "$scratch/$name.wine.txt" && check "$label: console output" ok \
-    || { check "$label: console output" no; diff <(od -c "$scratch/$name.expected.txt") <(od -c "$scratch/$name.wine.txt") | head -10; }
+    || { check "$label: console output" no
+         diff <(od -c "$scratch/$name.expected.txt") <(od -c "$scratch/$name.wine.txt") | head -10 || true; }
   [ "$ls" = "$ws" ] && check "$label: exit status $ws" ok || check "$label: exit status $ws, Linux $ls" no
   if [ -e "$lin/Qrvdata.out" ] || [ -e "$win/Qrvdata.out" ]; then
     cmp -s "$lin/Qrvdata.out" "$win/Qrvdata.out" && check "$label: Qrvdata.out byte for byte" ok \
@@ -399,9 +400,14 @@ i686_cases=(
   "readonly-clean --old-output --readonly-output --size 200000 --seed 9"
   "readonly-setcount --setcount --readonly-output --size 300000 --seed 23"
 )
+# Four at a time: eight or more emulated Wines side by side on two cores
+# were seen to hang until their time ran out.
+started=0
 for c in "${i686_cases[@]}"; do
   # shellcheck disable=SC2086  # the case's words are its arguments
   start_case i686 $c &
+  started=$((started + 1))
+  [ $((started % 4)) -eq 0 ] && wait
 done
 wait
 for c in "${i686_cases[@]}"; do check_case i686 "${c%% *}"; done
