@@ -52,11 +52,11 @@ Code refuseOutputTarget() {
 // what that left of Qrvdata.out.
 Code failSealing(const Input& input, const Sealed& sealed) {
   const Refusal<Code> changed = sealed.finalRemoved ? kChangedWithoutOutput : kInputStage.changed;
-  const FileChange change = inputChange(input);
-  if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
-  sayWhySealingStopped(sealed);
-  say(sealed.finalRemoved ? stagetext::kNoOutputLeft : stagetext::kOutputUntouched);
-  return fail(Code::kOutputStageFailed, cleantext::kOutputNotWritten);
+  return failUnlessInputChanged(
+      input, changed, {Code::kOutputStageFailed, cleantext::kOutputNotWritten}, [&sealed] {
+        sayWhySealingStopped(sealed);
+        say(sealed.finalRemoved ? stagetext::kNoOutputLeft : stagetext::kOutputUntouched);
+      });
 }
 
 // Cleans the input, writes "Qrvdata.out", reads it back and reports the new

@@ -96,10 +96,9 @@ Code certifyOutput(const Input& input, const CleanedImage& clean, uint8_t* windo
     case Comparison::kSame:
       break;
     case Comparison::kCannotRead:
-      if (inputChange(input) == FileChange::kUnchanged) {
-        sayFileFailure(stagetext::kCannotReadOutput, same.error);
-      }
-      return failUnlessInputChanged(input, Code::kOutputNotLoaded, setcounttext::kCannotReadOutput);
+      return qrv::failUnlessInputChanged(
+          input, kInputStage.changed, {Code::kOutputNotLoaded, setcounttext::kCannotReadOutput},
+          [&same] { sayFileFailure(stagetext::kCannotReadOutput, same.error); });
     case Comparison::kShorter:
       return failUnlessInputChanged(input, Code::kOutputNotTheClean, setcounttext::kOutputShorter,
                                     {{"length", at}, {"expected", clean.length}});
@@ -122,10 +121,9 @@ Code writeCounted(const Input& input, const CleanedImage& clean, const uint8_t* 
   content.stillTrue = [&input] { return inputChange(input) == FileChange::kUnchanged; };
   const Sealed sealed = sealNewFile(kOutputFileName, content, window, kReadBackWindowLength);
   if (sealed.step != SealStep::kSealed) {
-    const FileChange change = inputChange(input);
-    if (change != FileChange::kUnchanged) return failForInputChange(change, kInputStage.changed);
-    sayWhySealingStopped(sealed);
-    return fail(Code::kNotWritten, setcounttext::kNotWritten);
+    return qrv::failUnlessInputChanged(input, kInputStage.changed,
+                                       {Code::kNotWritten, setcounttext::kNotWritten},
+                                       [&sealed] { sayWhySealingStopped(sealed); });
   }
   say(setcounttext::kChanged, {{"old", outputCount}, {"new", output.check.objects}});
   say(setcounttext::kDone);

@@ -67,7 +67,18 @@ Code failForInputChange(FileChange change, Refusal<Code> changed) {
 }
 
 // A failure found after Qrvdata.sds was loaded, unless it moved meanwhile:
-// then that is the cause, and `changed` the refusal.
+// then that is the cause, and `changed` the refusal. Otherwise
+// `sayCauses()` writes the lines that come before the refusal's own (the
+// step that failed and the system's reason).
+template <typename Code, typename SayCauses>
+Code failUnlessInputChanged(const Input& input, Refusal<Code> changed, Refusal<Code> refusal,
+                            SayCauses&& sayCauses) {
+  const FileChange change = inputChange(input);
+  if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
+  sayCauses();
+  return fail(refusal.code, refusal.cause);
+}
+
 template <typename Code>
 Code failUnlessInputChanged(const Input& input, Refusal<Code> changed, Refusal<Code> refusal,
                             std::initializer_list<MessageValue> values = {}) {
