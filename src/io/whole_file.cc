@@ -1,5 +1,6 @@
 #include "io/whole_file.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "io/checksum.h"
@@ -21,19 +22,47 @@ LoadResult readOpenFile(FileHandle file, WholeFile& image) {
   }
   if (image.mapped) {
     image.bytes = image.mapped.get();
-    // Its times may not show a write that comes now: a save under way as it
-    // was opened. Only then are its bytes summed, so that the end of the run
-    // can tell; the two passes cost about a tenth of a run at 256 MB.
-    image.checksummed = modifiedLately(identity);
-    if (image.checksummed) image.checksum = checksumBytes(image.bytes, length);
   } else {
     image.read = allocateBytes(length);
     if (!image.read) return LoadResult::kOutOfMemory;
     if (readFromFile(file, image.read.get(), length) != length) return LoadResult::kCannotRead;
     image.bytes = image.read.get();
   }
+  // Its times may not show a write that comes now, in the same tick of the
+  // file system's clock as the last one: a save under way as it was opened.
+  // Only then are its bytes summed, so that the end of the run can tell; the
+  // two passes cost about a tenth of a run at 256 MB.
+  image.checksummed = modifiedLately(identity);
+  if (image.checksummed) image.checksum = checksumBytes(image.bytes, length);
   image.length = length;
   return LoadResult::kLoaded;
+}
+
+// Bytes of a file read back at a time to sum it; a whole number of checksum
+// blocks.
+constexpr int32_t kSumWindow = 64 << 10;
+static_assert(kSumWindow % kChecksumBlock == 0);
+
+// Whether the file under `name` still has the checksum of `image`. A file
+// read into a buffer has its bytes summed again from the file itself, as the
+// buffer is the run's own copy; one that cannot be read now is taken as
+// changed, as a writer that shuts readers out is writing it.
+bool sumStillHolds(const char* name, const WholeFile& image) {
+  if (image.mapped) return checksumBytes(image.bytes, image.length) == image.checksum;
+  FileKind failure = FileKind::kMissing;
+  const FileHandle file = openForReading(name, failure);
+  if (!isOpen(file)) return false;
+  ChecksumRun run;
+  uint8_t window[kSumWindow];
+  bool read = true;
+  for (int64_t at = 0; read && at < image.length;) {
+    const auto n = static_cast<int32_t>(std::min<int64_t>(kSumWindow, image.length - at));
+    read = readFromFile(file, window, n) == n;
+    if (read) addToChecksum(run, window, n);
+    at += n;
+  }
+  closeFile(file);
+  return read && checksumOf(run) == image.checksum;
 }
 
 }  // namespace
@@ -62,9 +91,7 @@ FileChange checkFileUnchanged(const char* name, const WholeFile& image) {
   const FileIdentity now = image.held ? describeOpenFile(*image.held) : named;
   if (now.size < before.size) return FileChange::kCutShort;
   if (!sameFileUnchanged(before, now)) return FileChange::kChanged;
-  if (image.checksummed && checksumBytes(image.bytes, image.length) != image.checksum) {
-    return FileChange::kChanged;
-  }
+  if (image.checksummed && !sumStillHolds(name, image)) return FileChange::kChanged;
   return FileChange::kUnchanged;
 }
 

@@ -38,9 +38,10 @@ struct WholeFile {
   ByteBuffer read;
   HeldFile held;
   FileIdentity identity;  // as opened
-  // Of the mapped bytes as first read, when the file's times may not show a
-  // write that comes later (modifiedLately). A file read into the buffer is
-  // read whole while no other program may write to it.
+  // Of the bytes as first read, when the file's times may not show a write
+  // that comes later (modifiedLately). A file read into the buffer is read
+  // whole while no other program may write to it, and is read again from the
+  // file to be summed at a check.
   bool checksummed = false;
   uint64_t checksum = 0;
 };

@@ -30,6 +30,21 @@ TEST(Checksum, EveryOneByteChangeAndEverySwapOfWordsShows) {
   EXPECT_NE(checksumBytes(bytes.data(), 99), sum) << "one byte shorter";
 }
 
+// Taken in pieces of whole blocks and a last piece of any length, the sum is
+// the one of the bytes taken at once.
+TEST(Checksum, InPiecesAsAtOnce) {
+  std::vector<uint8_t> bytes(1000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+  for (const int64_t n : {0, 1, 31, 32, 33, 95, 96, 1000}) {
+    for (const int64_t piece : {int64_t{32}, int64_t{64}, int64_t{320}}) {
+      ChecksumRun run;
+      for (int64_t at = 0; at < n; at += piece)
+        addToChecksum(run, bytes.data() + at, std::min(piece, n - at));
+      EXPECT_EQ(checksumOf(run), checksumBytes(bytes.data(), n)) << n << " bytes in " << piece;
+    }
+  }
+}
+
 TEST(ModifiedLately, OnlyAFileWrittenInTheLastSecondsOrAheadOfTheClock) {
   const struct {
     const char* name;
@@ -76,6 +91,42 @@ TEST(CheckFileUnchanged, ChecksumOnlyOfFilesWrittenLately) {
     ASSERT_EQ(pwrite(fd, "x", 1, 100), 1);
     close(fd);
     EXPECT_EQ(checkFileUnchanged(path.c_str(), image), FileChange::kChanged);
+  }
+}
+
+// A write that the file's times do not show (one in the same tick as the
+// save before it, on a coarse clock) is found by the sum of a file written
+// lately, whether it was mapped or read into a buffer: a read one is summed
+// again from the file.
+TEST(CheckFileUnchanged, AWriteTheTimesDoNotShowIsFoundByTheSum) {
+  for (const bool mapped : {true, false}) {
+    for (const bool written : {false, true}) {
+      test::TempDir dir;
+      const std::string path = dir.file("f");
+      std::vector<uint8_t> bytes(200000);
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+      test::writeFile(path, bytes);
+      WholeFile image;
+      ASSERT_EQ(loadWholeFile(path.c_str(), image), LoadResult::kLoaded);
+      ASSERT_TRUE(image.checksummed) << "written just now";
+      if (!mapped) {
+        image.mapped.reset();
+        image.held.reset();
+        image.read = allocateBytes(image.length);
+        std::copy(bytes.begin(), bytes.end(), image.read.get());
+        image.bytes = image.read.get();
+      }
+      if (written) {
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, "xyz", 3, 150001), 3);
+        close(fd);
+      }
+      // The times as they are now: as if they had not moved.
+      image.identity = identifyFile(path.c_str());
+      EXPECT_EQ(checkFileUnchanged(path.c_str(), image),
+                written ? FileChange::kChanged : FileChange::kUnchanged)
+          << (mapped ? "mapped" : "read") << (written ? ", written" : ", untouched");
+    }
   }
 }
 
