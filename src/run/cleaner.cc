@@ -86,7 +86,7 @@ Code runCleaningStage(const Input& input) {
   // The clean is of the input as it was read: the old output may go, and
   // the new one take its name, only while nobody has written, cut or
   // replaced that input since.
-  content.stillTrue = [&input] { return inputChange(input) == FileChange::kUnchanged; };
+  content.stillTrue = inputStillStands(input);
   const Sealed sealed = sealNewFile(kOutputFileName, content, window.get(), kReadBackWindowLength);
   if (sealed.step != SealStep::kSealed) return failSealing(input, sealed);
   say(cleantext::kGettingNewCount);

@@ -118,7 +118,7 @@ Code writeCounted(const Input& input, const CleanedImage& clean, const uint8_t* 
                   uint8_t* window, int32_t outputCount) {
   CleanOutput output{{clean, header}};
   SealedContent content = cleanContent(output);
-  content.stillTrue = [&input] { return inputChange(input) == FileChange::kUnchanged; };
+  content.stillTrue = inputStillStands(input);
   const Sealed sealed = sealNewFile(kOutputFileName, content, window, kReadBackWindowLength);
   if (sealed.step != SealStep::kSealed) {
     return qrv::failUnlessInputChanged(input, kInputStage.changed,

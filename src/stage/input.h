@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -53,6 +54,12 @@ struct InputStageTexts {
 // Whether Qrvdata.sds is still the file that was loaded, as it was.
 inline FileChange inputChange(const Input& input) {
   return checkFileUnchanged(kInputFileName, input.file);
+}
+
+// A sealed file's last word (SealedContent::stillTrue) for a clean of the
+// input: true while Qrvdata.sds is as it was loaded.
+inline std::function<bool()> inputStillStands(const Input& input) {
+  return [&input] { return inputChange(input) == FileChange::kUnchanged; };
 }
 
 // The line that says how Qrvdata.sds moved; empty when it did not.
