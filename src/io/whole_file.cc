@@ -30,8 +30,9 @@ LoadResult readOpenFile(FileHandle file, WholeFile& image) {
   }
   // Its times may not show a write that comes now, in the same tick of the
   // file system's clock as the last one: a save under way as it was opened.
-  // Only then are its bytes summed, so that the end of the run can tell; the
-  // two passes cost about a tenth of a run at 256 MB.
+  // Only then are its bytes summed, so that the end of the run can tell; a
+  // pass over a mapped 256 MB costs about a tenth of a run, and a file read
+  // into the buffer is read once more at each check.
   image.checksummed = modifiedLately(identity);
   if (image.checksummed) image.checksum = checksumBytes(image.bytes, length);
   image.length = length;

@@ -103,7 +103,7 @@ TEST(CheckFileUnchanged, AWriteTheTimesDoNotShowIsFoundByTheSum) {
     for (const bool written : {false, true}) {
       test::TempDir dir;
       const std::string path = dir.file("f");
-      std::vector<uint8_t> bytes(200000);
+      std::vector<uint8_t> bytes(200003);  // a last window off the block size
       for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 251);
       test::writeFile(path, bytes);
       WholeFile image;
