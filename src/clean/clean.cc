@@ -8,7 +8,8 @@
 namespace qrv {
 
 CleanedImage cleanImage(const uint8_t* bytes, int32_t length, CleanMemory& memory) {
-  judgeRecords(bytes, length, memory.characters, memory.ships, memory.keptKeys.get());
+  judgeRecords(bytes, length, memory.characters, memory.ships, memory.keptKeys.get(),
+               memory.keyBuckets.get());
   CleanedImage clean;
   clean.kept.image = bytes;
   clean.kept.imageLength = length;

@@ -7,14 +7,14 @@
 namespace qrv {
 
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  SortedKey* keptKeys) {
+                  SortedKey* keptKeys, int32_t* bucketStarts) {
   findRecordOffsets(bytes, length, characters, ships);
   readRecordLengths(bytes, length, kCharacterLayout, characters);
   flagShortCharacters(characters);
   makeCharacterKeys(bytes, length, characters);
   readRecordLengths(bytes, length, kShipLayout, ships);
   makeShipKeys(bytes, length, ships);
-  flagUnownedShips(characters, ships, keptKeys);
+  flagUnownedShips(characters, ships, keptKeys, bucketStarts);
 }
 
 }  // namespace qrv

@@ -11,8 +11,9 @@ namespace qrv {
 
 // Fills every column of both tables from the image.
 // REQUIRES: the table counts are the census counts of the image.
-// REQUIRES: `keptKeys` is scratch with characters.count entries.
+// REQUIRES: `keptKeys` and `bucketStarts` are the scratch of
+// flagUnownedShips.
 void judgeRecords(const uint8_t* bytes, int32_t length, RecordTable& characters, RecordTable& ships,
-                  SortedKey* keptKeys);
+                  SortedKey* keptKeys, int32_t* bucketStarts);
 
 }  // namespace qrv

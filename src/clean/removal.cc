@@ -1,6 +1,9 @@
 #include "clean/removal.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "bytetext/byte_text.h"
 
 namespace qrv {
 
@@ -41,30 +44,70 @@ bool sameText(const SortedKey& a, const SortedKey& b) {
 // steps of several overlap.
 constexpr int32_t kSearchLanes = 8;
 
-// first[l] = the first of `count` sorted keys that is not before keys[l], or
-// the end, for each of `lanes` keys. Every search takes the same steps, so
-// they run in lockstep.
-void firstNotBefore(const SortedKey* sorted, int32_t count, const SortedKey* keys, int32_t lanes,
-                    const SortedKey** first) {
-  for (int32_t l = 0; l < lanes; ++l) first[l] = sorted;
-  if (count == 0) return;
-  for (int32_t n = count; n > 1;) {
-    const int32_t half = n / 2;
-    for (int32_t l = 0; l < lanes; ++l) {
-      first[l] += half * static_cast<int32_t>(textBefore(first[l][half - 1], keys[l]));
-    }
-    n -= half;
+// The sorted keys one search looks among.
+struct KeyRange {
+  const SortedKey* first;
+  int32_t count;
+};
+
+// found[l] = the first key of ranges[l] that is not before keys[l], or the
+// range's end, for each of `lanes` keys. The searches step in lockstep, as
+// many rounds as the largest range needs.
+void firstNotBefore(const KeyRange* ranges, const SortedKey* keys, int32_t lanes,
+                    const SortedKey** found) {
+  int32_t left[kSearchLanes];
+  int32_t most = 0;
+  for (int32_t l = 0; l < lanes; ++l) {
+    found[l] = ranges[l].first;
+    left[l] = ranges[l].count;
+    most = std::max(most, left[l]);
   }
-  for (int32_t l = 0; l < lanes; ++l) first[l] += textBefore(*first[l], keys[l]) ? 1 : 0;
+  for (int32_t round = most; round > 1; round -= round / 2) {
+    for (int32_t l = 0; l < lanes; ++l) {
+      const int32_t half = left[l] / 2;
+      if (half == 0) continue;
+      found[l] += half * static_cast<int32_t>(textBefore(found[l][half - 1], keys[l]));
+      left[l] -= half;
+    }
+  }
+  for (int32_t l = 0; l < lanes; ++l) {
+    if (ranges[l].count > 0) found[l] += textBefore(*found[l], keys[l]) ? 1 : 0;
+  }
+}
+
+// The first two bytes of a key whose first two texts are byte texts, or -1.
+// Byte texts order as their bytes do, so sorted keys of one value lie
+// together, in the order of the values.
+int32_t bucketOf(const SortedKey& key) {
+  char text[2 * kByteTextLength];
+  for (int32_t k = 0; k < 2 * kByteTextLength; ++k) {
+    text[k] = static_cast<char>(key.head >> (56 - 8 * k) & 0xFF);
+  }
+  const int32_t first = textToByte(std::string_view(text, kByteTextLength));
+  const int32_t second = textToByte(std::string_view(text + kByteTextLength, kByteTextLength));
+  if (first == kNotAByteText || second == kNotAByteText) return -1;
+  return (first & 0xFF) << 8 | (second & 0xFF);
+}
+
+// Where each value of the first two key bytes begins among the `kept` sorted
+// keys, and where the last one ends.
+void findBucketStarts(const SortedKey* keptKeys, int32_t kept, int32_t* bucketStarts) {
+  std::fill(bucketStarts, bucketStarts + kKeyBuckets + 1, 0);
+  for (int32_t i = 0; i < kept; ++i) ++bucketStarts[bucketOf(keptKeys[i]) + 1];
+  for (int32_t b = 0; b < kKeyBuckets; ++b) bucketStarts[b + 1] += bucketStarts[b];
 }
 
 }  // namespace
 
-void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys) {
+void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys,
+                      int32_t* bucketStarts) {
   int32_t kept = 0;
+  bool allTexts = true;
   for (int32_t i = 0; i < characters.count; ++i) {
     if (characters.removed[i] == 0 && ownerKeyInsideImage(characters.keys[i])) {
-      keptKeys[kept++] = sortedKey(characters.keys[i], i);
+      keptKeys[kept] = sortedKey(characters.keys[i], i);
+      allTexts = allTexts && bucketOf(keptKeys[kept]) >= 0;
+      ++kept;
     }
   }
   // Kept characters ordered by key text, searched by halves: no set of keys,
@@ -73,15 +116,30 @@ void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedK
   // so that no comparison reaches back into the table.
   std::sort(keptKeys, keptKeys + kept,
             [](const SortedKey& a, const SortedKey& b) { return textBefore(a, b); });
+  // A search starts among the keys of the ship's first two bytes: a few
+  // keys next to one another instead of the whole array, whose halving
+  // waits on memory at every step once it is larger than the caches. Keys
+  // that are not byte texts (never the run's own) are searched whole.
+  if (allTexts) findBucketStarts(keptKeys, kept, bucketStarts);
   for (int32_t j0 = 0; j0 < ships.count; j0 += kSearchLanes) {
     const int32_t lanes = std::min(kSearchLanes, ships.count - j0);
     SortedKey keys[kSearchLanes];
+    KeyRange ranges[kSearchLanes];
     const SortedKey* first[kSearchLanes];
-    for (int32_t l = 0; l < lanes; ++l) keys[l] = sortedKey(ships.keys[j0 + l], j0 + l);
-    firstNotBefore(keptKeys, kept, keys, lanes, first);
+    for (int32_t l = 0; l < lanes; ++l) {
+      keys[l] = sortedKey(ships.keys[j0 + l], j0 + l);
+      const int32_t b = allTexts ? bucketOf(keys[l]) : -1;
+      // Not a byte text: equal to no kept key, as those all are.
+      ranges[l] = !allTexts ? KeyRange{keptKeys, kept}
+                  : b < 0
+                      ? KeyRange{keptKeys, 0}
+                      : KeyRange{keptKeys + bucketStarts[b], bucketStarts[b + 1] - bucketStarts[b]};
+    }
+    firstNotBefore(ranges, keys, lanes, first);
     for (int32_t l = 0; l < lanes; ++l) {
       const int32_t j = j0 + l;
-      const bool owned = ownerKeyInsideImage(ships.keys[j]) && first[l] != keptKeys + kept &&
+      const bool owned = ownerKeyInsideImage(ships.keys[j]) &&
+                         first[l] != ranges[l].first + ranges[l].count &&
                          sameText(*first[l], keys[l]);
       ships.removed[j] = ships.lengths[j] >= 0 && !owned ? 1 : 0;
     }

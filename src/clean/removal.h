@@ -30,7 +30,13 @@ struct SortedKey {
 // kept character's key text with every ship's; a sorted copy of the kept
 // keys makes it cost n log n instead of their product.
 // REQUIRES: every character's removal is final (flagShortCharacters).
-// REQUIRES: `keptKeys` is scratch with characters.count entries.
-void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys);
+// Entries of the scratch that tells where each value of a key's first two
+// bytes begins among the sorted kept keys: one per value, and the end.
+inline constexpr int32_t kKeyBuckets = 1 << 16;
+
+// REQUIRES: `keptKeys` is scratch with characters.count entries,
+// `bucketStarts` with kKeyBuckets + 1.
+void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys,
+                      int32_t* bucketStarts);
 
 }  // namespace qrv

@@ -88,7 +88,8 @@ TEST(FlagUnownedShips, Cases) {
                                         std::vector<uint8_t>(count + 1, 7));
     ships.count = count;
     std::vector<SortedKey> scratch(c.characterKeys.size());
-    flagUnownedShips(characters, ships, scratch.data());
+    std::vector<int32_t> buckets(kKeyBuckets + 1);
+    flagUnownedShips(characters, ships, scratch.data(), buckets.data());
     EXPECT_EQ(test::column(ships.removed, count + 1).back(), 7) << c.name << ": past the count";
     EXPECT_EQ(test::column(ships.removed, count), c.expected) << c.name;
   }
@@ -114,10 +115,53 @@ TEST(FlagUnownedShips, SameOutcomeAsComparingEveryPair) {
   for (int j = 0; j < 500; ++j) shipKeys.push_back(anyKey(17));
   std::vector<int32_t> shipLengths(shipKeys.size(), 100);
   std::vector<SortedKey> scratch(300);
+  std::vector<int32_t> buckets(kKeyBuckets + 1);
   const RecordTable characters = test::makeTable(300, {}, {}, characterKeys, characterFlags);
   RecordTable ships = test::makeTable(500, {}, shipLengths, shipKeys);
-  flagUnownedShips(characters, ships, scratch.data());
+  flagUnownedShips(characters, ships, scratch.data(), buckets.data());
   EXPECT_EQ(test::column(ships.removed, 500), pairwise(characterFlags, characterKeys, shipKeys));
+}
+
+// Keys that are byte texts, as the run's are, are looked up among those of
+// their first two bytes: keys that share them and differ further on, first
+// bytes at the edges of the sign, and ship keys that are no texts at all.
+TEST(FlagUnownedShips, KeysOfByteTextsAsComparingEveryPair) {
+  uint32_t seed = 11;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  const uint8_t kFirstBytes[][2] = {{0x00, 0x00}, {0x00, 0x01}, {0x7F, 0xFF},
+                                    {0x80, 0x00}, {0xFF, 0xFF}, {0x12, 0x34}};
+  const auto textKey = [&] {
+    const auto& first = kFirstBytes[next() % 6];
+    const uint8_t bytes[kOwnerKeyBytes] = {
+        first[0], first[1], static_cast<uint8_t>(next() % 3),
+        0x41,     0xC0,     static_cast<uint8_t>(next() % 2 * 0x80)};
+    OwnerKey k;
+    for (int32_t b = 0; b < kOwnerKeyBytes; ++b) {
+      const std::string_view text = byteTextView(static_cast<int8_t>(bytes[b]));
+      std::copy(text.begin(), text.end(), k.begin() + b * kByteTextLength);
+    }
+    return k;
+  };
+  std::vector<uint8_t> characterFlags;
+  std::vector<OwnerKey> characterKeys;
+  for (int i = 0; i < 200; ++i) {
+    characterFlags.push_back(static_cast<uint8_t>(next() % 4 == 0));
+    characterKeys.push_back(next() % 40 == 0 ? kOutside : textKey());
+  }
+  std::vector<OwnerKey> shipKeys;
+  for (int j = 0; j < 400; ++j) {
+    const uint32_t kind = next() % 20;
+    shipKeys.push_back(kind == 0 ? kOutside : kind == 1 ? key('G') : textKey());
+  }
+  std::vector<int32_t> shipLengths(shipKeys.size(), 100);
+  std::vector<SortedKey> scratch(characterKeys.size());
+  std::vector<int32_t> buckets(kKeyBuckets + 1);
+  const RecordTable characters = test::makeTable(200, {}, {}, characterKeys, characterFlags);
+  RecordTable ships = test::makeTable(400, {}, shipLengths, shipKeys);
+  flagUnownedShips(characters, ships, scratch.data(), buckets.data());
+  const std::vector<uint8_t> expected = pairwise(characterFlags, characterKeys, shipKeys);
+  EXPECT_EQ(test::column(ships.removed, 400), expected);
+  EXPECT_NE(std::count(expected.begin(), expected.end(), 0), 0) << "some ships are owned";
 }
 
 // Keys whose texts all hash alike under an unkeyed FNV-1a: a hash table of
@@ -160,7 +204,8 @@ TEST(FlagUnownedShips, KeysCraftedAgainstAHashTable) {
   RecordTable ships =
       test::makeTable(count, {}, std::vector<int32_t>(shipKeys.size(), 100), shipKeys);
   std::vector<SortedKey> scratch(characterKeys.size());
-  flagUnownedShips(characters, ships, scratch.data());
+  std::vector<int32_t> buckets(kKeyBuckets + 1);
+  flagUnownedShips(characters, ships, scratch.data(), buckets.data());
   EXPECT_EQ(test::column(ships.removed, count), expected);
 }
 
