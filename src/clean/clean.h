@@ -23,7 +23,7 @@ struct CleanMemory {
   RecordTable characters;      // the census's character count of rows
   RecordTable ships;           // the census's ship count of rows
   Array<SortedKey> keptKeys;   // characters.count entries
-  Array<int32_t> keyBuckets;   // kKeyBuckets + 1 entries
+  Array<int32_t> keyBuckets;   // keyBucketEntries(characters.count) entries
   Array<ByteRange> ranges;     // characters.count + ships.count entries
   Array<TextCell> textWindow;  // windowLength cells
   int32_t windowLength = 0;

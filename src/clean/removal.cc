@@ -102,7 +102,7 @@ void findBucketStarts(const SortedKey* keptKeys, int32_t kept, int32_t* bucketSt
 void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys,
                       int32_t* bucketStarts) {
   int32_t kept = 0;
-  bool allTexts = true;
+  bool allTexts = characters.count >= kKeyBucketsFrom;
   for (int32_t i = 0; i < characters.count; ++i) {
     if (characters.removed[i] == 0 && ownerKeyInsideImage(characters.keys[i])) {
       keptKeys[kept] = sortedKey(characters.keys[i], i);
@@ -119,7 +119,8 @@ void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedK
   // A search starts among the keys of the ship's first two bytes: a few
   // keys next to one another instead of the whole array, whose halving
   // waits on memory at every step once it is larger than the caches. Keys
-  // that are not byte texts (never the run's own) are searched whole.
+  // that are not byte texts (never the run's own), and few keys, are
+  // searched whole.
   if (allTexts) findBucketStarts(keptKeys, kept, bucketStarts);
   for (int32_t j0 = 0; j0 < ships.count; j0 += kSearchLanes) {
     const int32_t lanes = std::min(kSearchLanes, ships.count - j0);

@@ -34,8 +34,18 @@ struct SortedKey {
 // bytes begins among the sorted kept keys: one per value, and the end.
 inline constexpr int32_t kKeyBuckets = 1 << 16;
 
+// Characters from which the ship rule uses that scratch: fewer keys sit in
+// the nearest caches, where a search by halves does not wait on memory.
+inline constexpr int32_t kKeyBucketsFrom = 1024;
+
+// The entries of that scratch for `characters` rows: kKeyBuckets + 1, or
+// none.
+inline int32_t keyBucketEntries(int32_t characters) {
+  return characters >= kKeyBucketsFrom ? kKeyBuckets + 1 : 0;
+}
+
 // REQUIRES: `keptKeys` is scratch with characters.count entries,
-// `bucketStarts` with kKeyBuckets + 1.
+// `bucketStarts` with keyBucketEntries(characters.count).
 void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys,
                       int32_t* bucketStarts);
 

@@ -142,25 +142,29 @@ TEST(FlagUnownedShips, KeysOfByteTextsAsComparingEveryPair) {
     }
     return k;
   };
+  // Enough characters for the lookup to start among the first bytes' keys.
+  constexpr int32_t kCharacters = kKeyBucketsFrom + 200;
+  constexpr int32_t kShips = 2 * kCharacters;
   std::vector<uint8_t> characterFlags;
   std::vector<OwnerKey> characterKeys;
-  for (int i = 0; i < 200; ++i) {
+  for (int32_t i = 0; i < kCharacters; ++i) {
     characterFlags.push_back(static_cast<uint8_t>(next() % 4 == 0));
     characterKeys.push_back(next() % 40 == 0 ? kOutside : textKey());
   }
   std::vector<OwnerKey> shipKeys;
-  for (int j = 0; j < 400; ++j) {
+  for (int32_t j = 0; j < kShips; ++j) {
     const uint32_t kind = next() % 20;
     shipKeys.push_back(kind == 0 ? kOutside : kind == 1 ? key('G') : textKey());
   }
   std::vector<int32_t> shipLengths(shipKeys.size(), 100);
   std::vector<SortedKey> scratch(characterKeys.size());
   std::vector<int32_t> buckets(kKeyBuckets + 1);
-  const RecordTable characters = test::makeTable(200, {}, {}, characterKeys, characterFlags);
-  RecordTable ships = test::makeTable(400, {}, shipLengths, shipKeys);
+  const RecordTable characters =
+      test::makeTable(kCharacters, {}, {}, characterKeys, characterFlags);
+  RecordTable ships = test::makeTable(kShips, {}, shipLengths, shipKeys);
   flagUnownedShips(characters, ships, scratch.data(), buckets.data());
   const std::vector<uint8_t> expected = pairwise(characterFlags, characterKeys, shipKeys);
-  EXPECT_EQ(test::column(ships.removed, 400), expected);
+  EXPECT_EQ(test::column(ships.removed, kShips), expected);
   EXPECT_NE(std::count(expected.begin(), expected.end(), 0), 0) << "some ships are owned";
 }
 

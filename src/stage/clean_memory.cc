@@ -22,7 +22,7 @@ bool allocateTable(RecordTable& table, int32_t count) {
 CleanMemoryShortfall allocateCleanMemory(const ObjectCensus& census, int32_t length,
                                          CleanMemory& memory) {
   memory.keptKeys = allocateArray<SortedKey>(census.servCharacterCount);
-  memory.keyBuckets = allocateArray<int32_t>(kKeyBuckets + 1);
+  memory.keyBuckets = allocateArray<int32_t>(keyBucketEntries(census.servCharacterCount));
   memory.ranges = allocateArray<ByteRange>(int64_t{census.servCharacterCount} + census.shipCount);
   if (!allocateTable(memory.characters, census.servCharacterCount) ||
       !allocateTable(memory.ships, census.shipCount) || !memory.keptKeys || !memory.keyBuckets ||
