@@ -25,11 +25,6 @@ struct SortedKey {
   int32_t row;
 };
 
-// Ship j is removed unless some kept character has a key equal to its own; a
-// damaged ship is kept all the same. The outcome is that of comparing every
-// kept character's key text with every ship's; a sorted copy of the kept
-// keys makes it cost n log n instead of their product.
-// REQUIRES: every character's removal is final (flagShortCharacters).
 // Entries of the scratch that tells where each value of a key's first two
 // bytes begins among the sorted kept keys: one per value, and the end.
 inline constexpr int32_t kKeyBuckets = 1 << 16;
@@ -44,6 +39,11 @@ inline int32_t keyBucketEntries(int32_t characters) {
   return characters >= kKeyBucketsFrom ? kKeyBuckets + 1 : 0;
 }
 
+// Ship j is removed unless some kept character has a key equal to its own; a
+// damaged ship is kept all the same. The outcome is that of comparing every
+// kept character's key text with every ship's; a sorted copy of the kept
+// keys makes it cost n log n instead of their product.
+// REQUIRES: every character's removal is final (flagShortCharacters).
 // REQUIRES: `keptKeys` is scratch with characters.count entries,
 // `bucketStarts` with keyBucketEntries(characters.count).
 void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys,
