@@ -1,9 +1,7 @@
 #include "bench_common.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +12,7 @@
 
 #include "scan/record_layout.h"
 #include "scan/type_tag.h"
+#include "spawn/spawn.h"
 
 namespace fs = std::filesystem;
 
@@ -22,20 +21,8 @@ namespace qrv::bench {
 Sample runIn(const std::vector<std::string>& argv, const fs::path& dir, int expectedStatus) {
   std::error_code error;
   fs::remove(dir / "Qrvdata.out", error);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    const int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    execv(args[0], args.data());
-    _exit(121);
-  }
+  const pid_t pid = startDetached(argv, dir.string(), true);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "dbgen/dbgen.h"
+#include "spawn/spawn.h"
 
 namespace qrv::test {
 
@@ -123,18 +124,7 @@ RunResult runProgram(const std::string& path, const std::string& dir, const RunO
 }
 
 int startProgram(const std::string& program, const std::string& dir) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    const int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(121);
-  }
-  return pid;
+  return startDetached({program}, dir, false);
 }
 
 int waitForProgram(int pid) {
