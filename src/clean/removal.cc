@@ -90,11 +90,17 @@ int32_t bucketOf(const SortedKey& key) {
 }
 
 // Where each value of the first two key bytes begins among the `kept` sorted
-// keys, and where the last one ends.
-void findBucketStarts(const SortedKey* keptKeys, int32_t kept, int32_t* bucketStarts) {
+// keys, and where the last one ends; false, and the table unfinished, when a
+// key is no byte text there.
+bool findBucketStarts(const SortedKey* keptKeys, int32_t kept, int32_t* bucketStarts) {
   std::fill(bucketStarts, bucketStarts + kKeyBuckets + 1, 0);
-  for (int32_t i = 0; i < kept; ++i) ++bucketStarts[bucketOf(keptKeys[i]) + 1];
+  for (int32_t i = 0; i < kept; ++i) {
+    const int32_t bucket = bucketOf(keptKeys[i]);
+    if (bucket < 0) return false;
+    ++bucketStarts[bucket + 1];
+  }
   for (int32_t b = 0; b < kKeyBuckets; ++b) bucketStarts[b + 1] += bucketStarts[b];
+  return true;
 }
 
 }  // namespace
@@ -102,12 +108,9 @@ void findBucketStarts(const SortedKey* keptKeys, int32_t kept, int32_t* bucketSt
 void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedKey* keptKeys,
                       int32_t* bucketStarts) {
   int32_t kept = 0;
-  bool allTexts = characters.count >= kKeyBucketsFrom;
   for (int32_t i = 0; i < characters.count; ++i) {
     if (characters.removed[i] == 0 && ownerKeyInsideImage(characters.keys[i])) {
-      keptKeys[kept] = sortedKey(characters.keys[i], i);
-      allTexts = allTexts && bucketOf(keptKeys[kept]) >= 0;
-      ++kept;
+      keptKeys[kept++] = sortedKey(characters.keys[i], i);
     }
   }
   // Kept characters ordered by key text, searched by halves: no set of keys,
@@ -121,7 +124,8 @@ void flagUnownedShips(const RecordTable& characters, RecordTable& ships, SortedK
   // waits on memory at every step once it is larger than the caches. Keys
   // that are not byte texts (never the run's own), and few keys, are
   // searched whole.
-  if (allTexts) findBucketStarts(keptKeys, kept, bucketStarts);
+  const bool allTexts =
+      characters.count >= kKeyBucketsFrom && findBucketStarts(keptKeys, kept, bucketStarts);
   for (int32_t j0 = 0; j0 < ships.count; j0 += kSearchLanes) {
     const int32_t lanes = std::min(kSearchLanes, ships.count - j0);
     SortedKey keys[kSearchLanes];

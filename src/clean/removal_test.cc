@@ -159,13 +159,22 @@ TEST(FlagUnownedShips, KeysOfByteTextsAsComparingEveryPair) {
   std::vector<int32_t> shipLengths(shipKeys.size(), 100);
   std::vector<SortedKey> scratch(characterKeys.size());
   std::vector<int32_t> buckets(kKeyBuckets + 1);
-  const RecordTable characters =
-      test::makeTable(kCharacters, {}, {}, characterKeys, characterFlags);
-  RecordTable ships = test::makeTable(kShips, {}, shipLengths, shipKeys);
-  flagUnownedShips(characters, ships, scratch.data(), buckets.data());
-  const std::vector<uint8_t> expected = pairwise(characterFlags, characterKeys, shipKeys);
-  EXPECT_EQ(test::column(ships.removed, kShips), expected);
-  EXPECT_NE(std::count(expected.begin(), expected.end(), 0), 0) << "some ships are owned";
+  // Once more with one kept key that is no text, as the ships' key('G'):
+  // then every lookup is over all the keys, and those ships are owned.
+  for (const bool keptKeyNoText : {false, true}) {
+    if (keptKeyNoText) {
+      characterFlags[0] = 0;
+      characterKeys[0] = key('G');
+    }
+    const RecordTable characters =
+        test::makeTable(kCharacters, {}, {}, characterKeys, characterFlags);
+    RecordTable ships = test::makeTable(kShips, {}, shipLengths, shipKeys);
+    flagUnownedShips(characters, ships, scratch.data(), buckets.data());
+    const std::vector<uint8_t> expected = pairwise(characterFlags, characterKeys, shipKeys);
+    EXPECT_EQ(test::column(ships.removed, kShips), expected)
+        << "a kept key no text: " << keptKeyNoText;
+    EXPECT_NE(std::count(expected.begin(), expected.end(), 0), 0) << "some ships are owned";
+  }
 }
 
 // Keys whose texts all hash alike under an unkeyed FNV-1a: a hash table of
