@@ -1,7 +1,9 @@
-// Each program's table of codes: every failure code's error line names that
-// very code, so a line can never be wired to another code's failure.
+// Each program's array of codes: every failure code's error line names that
+// very code, and no code is listed twice, so a line can never be wired to
+// another code's failure.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "run/cleaner.h"
@@ -10,11 +12,14 @@
 namespace qrv {
 namespace {
 
-template <typename Code>
-void expectLinesNameTheirCodes(std::initializer_list<Code> codes) {
-  for (const Code code : codes) {
-    const int value = static_cast<int>(code);
-    const std::string line = errorLine(code);
+template <typename Code, size_t N>
+void expectLinesNameTheirCodes(const CodeLine<Code> (&codes)[N]) {
+  std::set<int> seen;
+  for (const CodeLine<Code>& c : codes) {
+    const int value = static_cast<int>(c.code);
+    EXPECT_TRUE(seen.insert(value).second) << value << " listed twice";
+    const std::string line = errorLine(c.code);
+    EXPECT_EQ(line, c.line) << value;
     if (value == 0) {
       EXPECT_EQ(line, "");
       continue;
@@ -22,16 +27,12 @@ void expectLinesNameTheirCodes(std::initializer_list<Code> codes) {
     EXPECT_EQ(line.rfind("Fatal:  Error (" + std::to_string(value) + ") encountered.", 0), 0u)
         << value << ": " << line;
   }
+  EXPECT_EQ(seen.count(0), 1u) << "success is a code too";
 }
 
 TEST(Codes, EveryErrorLineNamesItsCode) {
-  expectLinesNameTheirCodes({ExitCode::kSuccess, ExitCode::kInputNotLoaded,
-                             ExitCode::kCountMismatch, ExitCode::kObjectsUnaccounted,
-                             ExitCode::kOutputStageFailed});
-  expectLinesNameTheirCodes({SetCountCode::kDone, SetCountCode::kOutputNotLoaded,
-                             SetCountCode::kOutputNotTheClean, SetCountCode::kInputNotLoaded,
-                             SetCountCode::kInputNotCleanable, SetCountCode::kOutputIsTheInput,
-                             SetCountCode::kNotWritten, SetCountCode::kNoCountAgrees});
+  expectLinesNameTheirCodes(kExitCodes);
+  expectLinesNameTheirCodes(kSetCountCodes);
 }
 
 }  // namespace

@@ -338,6 +338,69 @@ TEST(Faults, FolderThatCannotBeSyncedAfterTheRename) {
   }
 }
 
+// Every step of the sealing that can fail, with and without an old
+// Qrvdata.out: the state line each program prints is what the folder holds.
+// qrvclean's old output goes before the write, qrvsetcount's stays until the
+// rename.
+TEST(Faults, TheStateSaidAfterEachStepIsTheFolders) {
+  const std::vector<uint8_t> db = smallDatabase();
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  const std::string untouched = "        Qrvdata.out was left as it was.\n";
+  const std::string noOutput = "        There is no Qrvdata.out now.\n";
+  const std::string io = "Input/output error.\n";
+  const struct {
+    const char* call;
+    std::string cause;
+    bool oldGone;  // qrvclean had removed the old output by then
+  } kSteps[] = {
+      {"unlink-tmp", kLeftoverInTheWay + io, false},
+      {"create", "Fatal:  Couldn't create Qrvdata.out.tmp: " + io, false},
+      {"unlink-final", "Fatal:  Couldn't remove the old Qrvdata.out: " + io, false},
+      {"read", "Fatal:  Couldn't read back Qrvdata.out.tmp: " + io, true},
+      {"corrupt",
+       "Fatal:  Qrvdata.out.tmp read back other than it was written: the disk, or its\n"
+       "        connection, is failing. Check the disk, then run this again.\n",
+       true},
+      {"close", "Fatal:  Couldn't write Qrvdata.out.tmp: " + io, true},
+      {"rename", "Fatal:  Couldn't rename Qrvdata.out.tmp to Qrvdata.out: " + io, true},
+  };
+  for (const auto& step : kSteps) {
+    for (const bool cleaner : {true, false}) {
+      // qrvsetcount works only on an old output, its clean.
+      for (const bool old : cleaner ? std::vector<bool>{false, true} : std::vector<bool>{true}) {
+        // qrvsetcount never removes the old output by itself.
+        if (!cleaner && std::string(step.call) == "unlink-final") continue;
+        TempDir dir;
+        writeFile(dir.file("Qrvdata.sds"), db);
+        const std::vector<uint8_t> before = cleaner ? std::vector<uint8_t>{4, 5, 6} : clean;
+        if (old) writeFile(dir.file("Qrvdata.out"), before);
+        const RunResult run = runProgram(cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path,
+                                         {.args = {}, .seams = {{"QRV_FAIL_CALL", step.call}}});
+        const std::string at = std::string(cleaner ? "qrvclean" : "qrvsetcount") + ", " +
+                               step.call + (old ? ", old output" : ", none") + "\n" + run.out;
+        const bool gone = cleaner && step.oldGone;
+        const std::string state = cleaner ? (gone ? noOutput : untouched) : "";
+        const std::string refusal =
+            cleaner
+                ? "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n"
+                : "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without "
+                  "its\n        count; make room on the disk and run qrvsetcount again.\n"
+                  "Fatal:  Error (-6) encountered. Shutting down.\n";
+        EXPECT_EQ(run.status, 250) << at;
+        EXPECT_NE(run.out.find(step.cause + state + refusal), std::string::npos) << at;
+        EXPECT_EQ(fileExists(dir.file("Qrvdata.out")), old && !gone) << at;
+        if (old && !gone) {
+          EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << at;
+        }
+        EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << at;
+        if (std::string(step.call) != "unlink-tmp") {
+          EXPECT_FALSE(fileExists(dir.file("Qrvdata.out.tmp"))) << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(Faults, CleaningMemoryThatCannotBeHad) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers take over memory allocation";
   // Ship tags back to back: 10 input bytes each, about 35 bytes of tables.

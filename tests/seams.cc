@@ -14,6 +14,12 @@
 //   QRV_FAIL_WRITE     "ENOSPC": every write to the new file fails so
 //   QRV_FAIL_FLUSH     "EIO": the new file's flush fails so
 //   QRV_FREE_SPACE     bytes the folder's file system says it has free
+//   QRV_FAIL_CALL      one call of the sealing fails with EIO: "unlink-tmp"
+//                      (removing the new file's name), "create" (making it),
+//                      "unlink-final" (removing Qrvdata.out), "read" (its
+//                      read-back), "corrupt" (its read-back returns a byte
+//                      other than written, no error), "close" (its close,
+//                      which still closes it), "rename"
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -54,6 +60,12 @@ bool endsWith(const std::string& s, const char* end) {
 }
 
 bool isNewFile(int fd) { return endsWith(pathOf(fd), "/Qrvdata.out.tmp"); }
+
+bool failsCall(const char* call) {
+  if (!is("QRV_FAIL_CALL", call)) return false;
+  errno = EIO;
+  return true;
+}
 
 bool isFolder(int fd) {
   struct stat info {};
@@ -154,8 +166,32 @@ int statvfs(const char* path, struct statvfs* info) {
 
 int close(int fd) {
   static const auto next = real<int (*)(int)>("close");
-  if (isNewFile(fd)) moveInputAt("close");
-  return next(fd);
+  if (!isNewFile(fd)) return next(fd);
+  moveInputAt("close");
+  const int closed = next(fd);
+  return failsCall("close") ? -1 : closed;
+}
+
+ssize_t read(int fd, void* into, size_t n) {
+  static const auto next = real<ssize_t (*)(int, void*, size_t)>("read");
+  if (isNewFile(fd) && failsCall("read")) return -1;
+  const ssize_t got = next(fd, into, n);
+  if (got > 0 && isNewFile(fd) && is("QRV_FAIL_CALL", "corrupt")) static_cast<char*>(into)[0] ^= 1;
+  return got;
+}
+
+int unlink(const char* name) {
+  static const auto next = real<int (*)(const char*)>("unlink");
+  const std::string path(name);
+  if (endsWith(path, "Qrvdata.out.tmp") && failsCall("unlink-tmp")) return -1;
+  if (endsWith(path, "Qrvdata.out") && failsCall("unlink-final")) return -1;
+  return next(name);
+}
+
+int rename(const char* from, const char* to) {
+  static const auto next = real<int (*)(const char*, const char*)>("rename");
+  if (endsWith(std::string(from), "Qrvdata.out.tmp") && failsCall("rename")) return -1;
+  return next(from, to);
 }
 
 int open(const char* name, int flags, ...) {
@@ -169,6 +205,10 @@ int open(const char* name, int flags, ...) {
   }
   if ((flags & O_DIRECTORY) != 0 && is("QRV_FAIL_FOLDER", "open")) {
     errno = EMFILE;
+    return -1;
+  }
+  if ((flags & O_EXCL) != 0 && endsWith(std::string(name), "Qrvdata.out.tmp") &&
+      failsCall("create")) {
     return -1;
   }
   return next(name, flags, mode);

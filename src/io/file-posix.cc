@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "io/file.h"
 
@@ -172,9 +173,16 @@ bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
   return true;
 }
 
-int64_t freeSpaceInFolder() {
+std::string folderOf(const char* name) {
+  const std::string path(name);
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int64_t freeSpaceInFolderOf(const char* name) {
   struct statvfs folder {};
-  if (statvfs(".", &folder) != 0) return -1;
+  if (statvfs(folderOf(name).c_str(), &folder) != 0) return -1;
   const uint64_t unit = folder.f_frsize > 0 ? folder.f_frsize : 1;
   if (folder.f_bavail > static_cast<uint64_t>(INT64_MAX) / unit) return INT64_MAX;
   return static_cast<int64_t>(folder.f_bavail * unit);
@@ -186,17 +194,41 @@ bool closeFile(FileHandle file) { return close(fd(file)) == 0; }
 
 bool removeName(const char* name) { return unlink(name) == 0 || errno == ENOENT; }
 
-bool replaceName(const char* from, const char* to) {
-  if (rename(from, to) != 0) return false;
-  // The new name lives in the folder: without a sync a crash could bring the
-  // old file back. Some file systems cannot sync a folder at all, and the
-  // name has changed whatever the sync says, so its failure is not the
-  // run's.
-  const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// The new name lives in the folder: without a sync a crash could bring the
+// old one back. Some file systems cannot sync a folder at all, and the name
+// has changed whatever the sync says, so its failure is not the run's.
+void syncFolderOf(const char* name) {
+  const int folder = open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);
     close(folder);
   }
+}
+
+// A file system without renameat2's flag still has hard links: the link
+// fails on a name that exists, and the old name then goes.
+bool linkThenUnlink(const char* from, const char* to) {
+  if (link(from, to) != 0) return false;
+  unlink(from);
+  return true;
+}
+
+}  // namespace
+
+bool replaceName(const char* from, const char* to) {
+  if (rename(from, to) != 0) return false;
+  syncFolderOf(to);
+  return true;
+}
+
+bool giveNewName(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (!linkThenUnlink(from, to)) return false;
+  }
+  syncFolderOf(to);
   return true;
 }
 

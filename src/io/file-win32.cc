@@ -187,9 +187,22 @@ bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
   return true;
 }
 
-int64_t freeSpaceInFolder() {
+std::string folderOf(const char* name) {
+  const std::string path(name);
+  const size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return ".";
+  // "\name" and "C:\name": the root itself.
+  if (separator == 0 || (separator == 2 && path[1] == ':')) return path.substr(0, separator + 1);
+  return path.substr(0, separator);
+}
+
+// Measured for the folder itself: with no path, Windows measures the current
+// drive's root, which can be another volume than the folder's.
+int64_t freeSpaceInFolderOf(const char* name) {
   ULARGE_INTEGER available{};
-  if (!GetDiskFreeSpaceExA(nullptr, &available, nullptr, nullptr)) return -1;
+  std::string folder = folderOf(name);
+  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return -1;
   return available.QuadPart > INT64_MAX ? INT64_MAX : static_cast<int64_t>(available.QuadPart);
 }
 
@@ -206,6 +219,12 @@ bool replaceName(const char* from, const char* to) {
   return retryWhileHeld(to, [from, to] {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   });
+}
+
+// Without MOVEFILE_REPLACE_EXISTING a name that exists stops the move.
+bool giveNewName(const char* from, const char* to) {
+  return retryWhileHeld(from,
+                        [from, to] { return MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != 0; });
 }
 
 // Windows has no file-size signal: a write past a quota fails as a write.

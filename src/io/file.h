@@ -102,9 +102,13 @@ FileHandle createNewFile(const char* name);
 // written (a full disk, a file-size limit).
 bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n);
 
-// The bytes free to this user in the current folder's file system, or -1
-// when the system cannot tell.
-int64_t freeSpaceInFolder();
+// The folder that holds `name`: the path before its last separator, or "."
+// for a bare name.
+std::string folderOf(const char* name);
+
+// The bytes free to this user in the file system of the folder that holds
+// `name`, or -1 when the system cannot tell.
+int64_t freeSpaceInFolderOf(const char* name);
 
 // Flushes what was written to the disk itself.
 bool flushToDisk(FileHandle file);
@@ -118,9 +122,13 @@ bool removeName(const char* name);
 
 // Gives the file `from` the name `to` in one step, replacing whatever was
 // under `to` (a link itself, never its target). True once the name is
-// given: the folder is then synced where it can be, and a folder that
-// cannot be opened or synced does not undo a replacement that happened.
+// given: the folder of `to` is then synced where it can be, and a folder
+// that cannot be opened or synced does not undo a replacement that happened.
 bool replaceName(const char* from, const char* to);
+
+// As replaceName, but never replaces: fails, and leaves both names as they
+// were, when anything exists under `to`.
+bool giveNewName(const char* from, const char* to);
 
 // A write past a file-size limit then fails as a write, instead of ending
 // the process.

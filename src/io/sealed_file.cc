@@ -9,16 +9,17 @@ namespace {
 
 Sealed failedAt(SealStep step) { return {step, lastFileError()}; }
 
-// A content that asks nothing still stands.
-bool stillStands(const SealedContent& content) { return !content.stillTrue || content.stillTrue(); }
+bool stillStands(const SealOptions& options) {
+  const InputStillStands& input = options.inputStillStands;
+  return input.ask == nullptr || input.ask(input.context);
+}
 
-Sealed writeAll(FileHandle file, const SealedContent& content, uint8_t* window,
-                int32_t windowLength) {
-  for (int64_t written = 0; written < content.length;) {
-    const int32_t n = content.next(window, windowLength);
-    // A content that ends early or runs long is a fault of its maker: never
+Sealed writeAll(FileHandle file, const ByteSource& source, uint8_t* window, int32_t windowLength) {
+  for (int64_t written = 0; written < source.length;) {
+    const int32_t n = source.fill(source.context, window, windowLength);
+    // A source that ends early or runs long is a fault of its maker: never
     // sealed.
-    if (n <= 0 || n > windowLength || written + n > content.length) return {SealStep::kWrite};
+    if (n <= 0 || n > windowLength || written + n > source.length) return {SealStep::kWrite};
     if (!writeToFile(file, window, n)) return failedAt(SealStep::kWrite);
     written += n;
   }
@@ -26,14 +27,13 @@ Sealed writeAll(FileHandle file, const SealedContent& content, uint8_t* window,
   return {};
 }
 
-Sealed readBack(FileHandle file, const SealedContent& content, uint8_t* window,
-                int32_t windowLength) {
+Sealed readBack(FileHandle file, const ByteSource& source, uint8_t* window, int32_t windowLength) {
   if (!rewindFile(file)) return failedAt(SealStep::kReadBack);
-  for (int64_t at = 0; at < content.length;) {
-    const auto n = static_cast<int32_t>(std::min<int64_t>(windowLength, content.length - at));
+  for (int64_t at = 0; at < source.length;) {
+    const auto n = static_cast<int32_t>(std::min<int64_t>(windowLength, source.length - at));
     const int64_t got = readFromFile(file, window, n);
     if (got < 0) return failedAt(SealStep::kReadBack);
-    if (got < n || !content.check(window, at, n)) return {SealStep::kCompare};
+    if (got < n || !source.check(source.context, window, at, n)) return {SealStep::kCompare};
     at += n;
   }
   uint8_t past = 0;
@@ -43,47 +43,58 @@ Sealed readBack(FileHandle file, const SealedContent& content, uint8_t* window,
   return {};
 }
 
-// The bytes the folder has free, with the old final file's own, which go
-// before anything is written; -1 when unknown.
-int64_t roomFor(const char* finalName, const SealedContent& content) {
-  const int64_t free = freeSpaceInFolder();
-  if (free < 0 || !content.finalGoesFirst) return free;
+// The bytes the final name's folder has free, with the old final file's
+// own when it goes before anything is written; -1 when unknown.
+int64_t roomFor(const char* finalName, const SealOptions& options) {
+  const int64_t free = freeSpaceInFolderOf(finalName);
+  if (free < 0 || !options.finalGoesFirst) return free;
   const FileIdentity old = identifyFile(finalName);
   return old.kind == FileKind::kRegular ? free + old.size : free;
 }
 
-Sealed writeAndCheck(const char* finalName, const std::string& newName,
-                     const SealedContent& content, uint8_t* window, int32_t windowLength) {
+// Everything up to the close of the new file; `sealed.left` says what the
+// final name holds by then.
+Sealed writeAndCheck(const char* finalName, FileHandle file, const ByteSource& source,
+                     const SealOptions& options, uint8_t* window, int32_t windowLength) {
+  const int64_t room = roomFor(finalName, options);
+  if (room >= 0 && room < source.length) return {SealStep::kNoSpace, 0, room, source.length};
+  if (options.finalGoesFirst) {
+    if (!stillStands(options)) return {SealStep::kWithdrawn};
+    if (!removeName(finalName)) return failedAt(SealStep::kRemoveFinal);
+  }
+  Sealed sealed = writeAll(file, source, window, windowLength);
+  if (sealed.step == SealStep::kSealed) sealed = readBack(file, source, window, windowLength);
+  if (options.finalGoesFirst) sealed.left = FinalName::kRemoved;
+  return sealed;
+}
+
+Sealed makeAndSeal(const char* finalName, const std::string& newName, const ByteSource& source,
+                   const SealOptions& options, uint8_t* window, int32_t windowLength) {
   if (!removeName(newName.c_str())) return failedAt(SealStep::kRemoveLeftover);
   const FileHandle file = createNewFile(newName.c_str());
   if (!isOpen(file)) return failedAt(SealStep::kCreate);
-  Sealed sealed;
-  const int64_t room = roomFor(finalName, content);
-  if (room >= 0 && room < content.length) {
-    sealed = {SealStep::kNoSpace, 0, room, content.length};
-  } else if (content.finalGoesFirst && !stillStands(content)) {
-    sealed = {SealStep::kWithdrawn};
-  } else if (content.finalGoesFirst && !removeName(finalName)) {
-    sealed = failedAt(SealStep::kRemoveFinal);
-  } else {
-    sealed = writeAll(file, content, window, windowLength);
-    if (sealed.step == SealStep::kSealed) sealed = readBack(file, content, window, windowLength);
+  Sealed sealed = writeAndCheck(finalName, file, source, options, window, windowLength);
+  // A close that fails keeps what the steps before it left of the final
+  // name: an old file that went first is gone whatever the close says.
+  if (!closeFile(file) && sealed.step == SealStep::kSealed) {
+    const FinalName left = sealed.left;
+    sealed = failedAt(SealStep::kClose);
+    sealed.left = left;
   }
-  sealed.finalRemoved = content.finalGoesFirst && sealed.step != SealStep::kNoSpace &&
-                        sealed.step != SealStep::kWithdrawn &&
-                        sealed.step != SealStep::kRemoveFinal;
-  if (!closeFile(file) && sealed.step == SealStep::kSealed) sealed = failedAt(SealStep::kWrite);
   if (sealed.step != SealStep::kSealed) return sealed;
-  if (!stillStands(content)) {
-    Sealed withdrawn{SealStep::kWithdrawn};
-    withdrawn.finalRemoved = sealed.finalRemoved;
-    return withdrawn;
+  if (!stillStands(options)) {
+    sealed.step = SealStep::kWithdrawn;
+    return sealed;
   }
-  if (!replaceName(newName.c_str(), finalName)) {
-    Sealed failed = failedAt(SealStep::kRename);
-    failed.finalRemoved = sealed.finalRemoved;
-    return failed;
+  const bool named = options.mayReplace ? replaceName(newName.c_str(), finalName)
+                                        : giveNewName(newName.c_str(), finalName);
+  if (!named) {
+    const FinalName left = sealed.left;
+    sealed = failedAt(SealStep::kRename);
+    sealed.left = left;
+    return sealed;
   }
+  sealed.left = FinalName::kNew;
   return sealed;
 }
 
@@ -91,12 +102,12 @@ Sealed writeAndCheck(const char* finalName, const std::string& newName,
 
 std::string newFileNameFor(const char* finalName) { return std::string(finalName) + ".tmp"; }
 
-Sealed sealNewFile(const char* finalName, const SealedContent& content, uint8_t* window,
-                   int32_t windowLength) {
+Sealed sealNewFile(const char* finalName, const ByteSource& source, const SealOptions& options,
+                   uint8_t* window, int32_t windowLength) {
   ignoreFileSizeLimitSignal();
   const std::string newName = newFileNameFor(finalName);
   removeNewFileOnInterruption(newName.c_str());
-  Sealed sealed = writeAndCheck(finalName, newName, content, window, windowLength);
+  const Sealed sealed = makeAndSeal(finalName, newName, source, options, window, windowLength);
   // A leftover that cannot be removed is not this run's: it stays.
   if (sealed.step != SealStep::kSealed && sealed.step != SealStep::kRemoveLeftover &&
       sealed.step != SealStep::kCreate) {

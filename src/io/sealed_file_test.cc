@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "io/file.h"
 #include "process.h"
 
 namespace qrv {
@@ -24,34 +25,42 @@ struct PlainContent {
   int64_t made = 0;
   bool stillTrue = true;
   int32_t stillTrueAsked = 0;
-  SealedContent content() {
-    SealedContent c;
-    c.length = static_cast<int64_t>(bytes.size());
-    c.next = [this](uint8_t* into, int32_t capacity) {
-      const auto n = static_cast<int32_t>(
-          std::min<int64_t>(capacity, static_cast<int64_t>(bytes.size()) - made));
-      std::memcpy(into, bytes.data() + made, static_cast<size_t>(n));
-      made += n;
-      return n;
-    };
-    c.check = [this](const uint8_t* got, int64_t at, int32_t n) {
-      return std::memcmp(got, bytes.data() + at, static_cast<size_t>(n)) == 0;
-    };
-    c.stillTrue = [this] {
-      ++stillTrueAsked;
-      return stillTrue;
-    };
-    return c;
+  bool (*check)(const PlainContent&, const uint8_t* got, int64_t at, int32_t n) = checkBytes;
+  int64_t length = -1;  // the source's length, when not the bytes'
+
+  static bool checkBytes(const PlainContent& plain, const uint8_t* got, int64_t at, int32_t n) {
+    return std::memcmp(got, plain.bytes.data() + at, static_cast<size_t>(n)) == 0;
+  }
+  static int32_t fillFrom(void* context, uint8_t* into, int32_t capacity) {
+    auto& plain = *static_cast<PlainContent*>(context);
+    const auto n = static_cast<int32_t>(
+        std::min<int64_t>(capacity, static_cast<int64_t>(plain.bytes.size()) - plain.made));
+    std::memcpy(into, plain.bytes.data() + plain.made, static_cast<size_t>(n));
+    plain.made += n;
+    return n;
+  }
+  static bool checkFrom(void* context, const uint8_t* got, int64_t at, int32_t n) {
+    const auto& plain = *static_cast<PlainContent*>(context);
+    return plain.check(plain, got, at, n);
+  }
+  static bool askFrom(void* context) {
+    auto& plain = *static_cast<PlainContent*>(context);
+    ++plain.stillTrueAsked;
+    return plain.stillTrue;
+  }
+  ByteSource source() {
+    return {length >= 0 ? length : static_cast<int64_t>(bytes.size()), fillFrom, checkFrom, this};
+  }
+  SealOptions options(bool finalGoesFirst, bool mayReplace = true) {
+    return {finalGoesFirst, mayReplace, {askFrom, this}};
   }
 };
 
-Sealed seal(const test::TempDir& dir, PlainContent& plain, bool finalGoesFirst) {
+Sealed seal(const test::TempDir& dir, PlainContent& plain, const SealOptions& options) {
   Sealed sealed;
   test::inScratchFolder(dir, [&] {
-    SealedContent content = plain.content();
-    content.finalGoesFirst = finalGoesFirst;
     std::vector<uint8_t> window(5);
-    sealed = sealNewFile(kFinal, content, window.data(), 5);
+    sealed = sealNewFile(kFinal, plain.source(), options, window.data(), 5);
   });
   return sealed;
 }
@@ -91,7 +100,7 @@ TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
       test::writeFile(dir.file("victim"), {1, 2, 3});
       c.prepare(dir);
       PlainContent plain{bytes};
-      EXPECT_EQ(seal(dir, plain, finalGoesFirst).step, SealStep::kSealed) << c.name;
+      EXPECT_EQ(seal(dir, plain, plain.options(finalGoesFirst)).step, SealStep::kSealed) << c.name;
       EXPECT_EQ(test::readFile(dir.file(kFinal)), bytes) << c.name;
       EXPECT_FALSE(test::fileExists(dir.file(kNew))) << c.name;
       EXPECT_EQ(test::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
@@ -123,10 +132,10 @@ TEST(SealNewFile, StepsThatStopIt) {
     if (c.prepare != nullptr) c.prepare(dir);
     PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
     plain.stillTrue = c.stillTrue;
-    const Sealed sealed = seal(dir, plain, c.finalGoesFirst);
+    const Sealed sealed = seal(dir, plain, plain.options(c.finalGoesFirst));
     EXPECT_EQ(sealed.step, c.step) << c.name;
     EXPECT_EQ(plain.stillTrueAsked, c.stillTrueAsked) << c.name;
-    EXPECT_EQ(sealed.finalRemoved, !c.oldLeft) << c.name;
+    EXPECT_EQ(sealed.left, c.oldLeft ? FinalName::kAsItWas : FinalName::kRemoved) << c.name;
     EXPECT_EQ(test::fileExists(dir.file(kFinal)), c.oldLeft) << c.name;
     if (c.oldLeft) {
       EXPECT_EQ(test::readFile(dir.file(kFinal)), (std::vector<uint8_t>{9, 9})) << c.name;
@@ -141,21 +150,59 @@ TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
   for (const bool endsEarly : {false, true}) {
     test::TempDir dir;
     PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
-    Sealed sealed;
-    test::inScratchFolder(dir, [&] {
-      SealedContent content = plain.content();
-      if (endsEarly) {
-        content.length += 1;
-      } else {
-        content.check = [](const uint8_t*, int64_t at, int32_t) { return at == 0; };
-      }
-      std::vector<uint8_t> window(5);
-      sealed = sealNewFile(kFinal, content, window.data(), 5);
-    });
+    if (endsEarly) {
+      plain.length = 8;
+    } else {
+      plain.check = [](const PlainContent&, const uint8_t*, int64_t at, int32_t) {
+        return at == 0;
+      };
+    }
+    const Sealed sealed = seal(dir, plain, plain.options(false));
     EXPECT_EQ(sealed.step, endsEarly ? SealStep::kWrite : SealStep::kCompare) << endsEarly;
     EXPECT_FALSE(test::fileExists(dir.file(kFinal))) << endsEarly;
     EXPECT_FALSE(test::fileExists(dir.file(kNew))) << endsEarly;
   }
+}
+
+// A sealing that may not replace stops at a name that exists, and leaves
+// what is there as it was; with the name free it seals as any other.
+TEST(SealNewFile, WithoutReplacingNeverTakesANameThatExists) {
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7};
+  for (const bool taken : {false, true}) {
+    test::TempDir dir;
+    if (taken) test::writeFile(dir.file(kFinal), {9, 9});
+    PlainContent plain{bytes};
+    const Sealed sealed = seal(dir, plain, plain.options(false, false));
+    EXPECT_EQ(sealed.step, taken ? SealStep::kRename : SealStep::kSealed) << taken;
+    EXPECT_EQ(sealed.left, taken ? FinalName::kAsItWas : FinalName::kNew) << taken;
+    const std::vector<uint8_t> expected = taken ? std::vector<uint8_t>{9, 9} : bytes;
+    EXPECT_EQ(test::readFile(dir.file(kFinal)), expected) << taken;
+    EXPECT_FALSE(test::fileExists(dir.file(kNew))) << taken;
+  }
+}
+
+// The final name may lie in another folder: the new file is made there, and
+// that folder's free space is the one measured.
+TEST(SealNewFile, IntoAnotherFolder) {
+  test::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+  PlainContent plain{{1, 2, 3}};
+  Sealed sealed;
+  test::inScratchFolder(dir, [&] {
+    std::vector<uint8_t> window(5);
+    sealed = sealNewFile("sub/final.dat", plain.source(), plain.options(false), window.data(), 5);
+  });
+  EXPECT_EQ(sealed.step, SealStep::kSealed);
+  EXPECT_EQ(test::readFile(dir.file("sub/final.dat")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(test::fileExists(dir.file("sub/final.dat.tmp")));
+}
+
+TEST(FolderOf, ThePathBeforeTheLastSeparator) {
+  const struct {
+    const char* name;
+    const char* folder;
+  } kCases[] = {{"Qrvdata.out", "."}, {"a/b.out", "a"}, {"../x/y/b.out", "../x/y"}, {"/b", "/"}};
+  for (const auto& c : kCases) EXPECT_EQ(folderOf(c.name), c.folder) << c.name;
 }
 
 }  // namespace

@@ -1,63 +1,58 @@
 #include "run/cleaner.h"
 
 #include "clean/clean.h"
-#include "io/frame.h"
-#include "io/sealed_file.h"
 #include "stage/clean_memory.h"
-#include "stage/cleaned_output.h"
 #include "stage/input.h"
+#include "stage/output_stage.h"
 
 namespace qrv {
 namespace {
 
 using Code = ExitCode;
 
+constexpr Refusal<Code> refusal(Code code, std::string_view cause) {
+  return {code, cause, errorLine(code)};
+}
+
+constexpr Refusal<Code> kGoOn = refusal(Code::kSuccess, {});
+
 constexpr InputStageTexts<Code> kInputStage = {
     .passed = Code::kSuccess,
-    .inUse = {Code::kInputNotLoaded, stagetext::kInputInUse},
-    .noMemory = {Code::kInputNotLoaded, cleantext::kNoMemoryForInput},
-    .cannotRead = {Code::kInputNotLoaded, cleantext::kInputNotLoaded},
+    .inUse = refusal(Code::kInputNotLoaded, stagetext::kInputInUse),
+    .noMemory = refusal(Code::kInputNotLoaded, cleantext::kNoMemoryForInput),
+    .cannotRead = refusal(Code::kInputNotLoaded, cleantext::kInputNotLoaded),
     .loaded = cleantext::kLoaded,
     .counting = cleantext::kCounting,
-    .countMismatch = {Code::kCountMismatch, cleantext::kCountMismatch},
+    .countMismatch = refusal(Code::kCountMismatch, cleantext::kCountMismatch),
     .countsMatch = cleantext::kCountsMatch,
-    .unaccounted = {Code::kObjectsUnaccounted, cleantext::kUnaccounted},
+    .unaccounted = refusal(Code::kObjectsUnaccounted, cleantext::kUnaccounted),
     .sorted = cleantext::kSorted,
-    .changed = {Code::kInputNotLoaded, stagetext::kOutputUntouched},
+    .changed = refusal(Code::kInputChanged, stagetext::kOutputUntouched),
 };
-
-// Qrvdata.sds moved once the old Qrvdata.out was gone.
-constexpr Refusal<Code> kChangedWithoutOutput = {Code::kOutputStageFailed,
-                                                 stagetext::kNoOutputLeft};
 
 // The refusals an operator can act on, judged by name before anything is
 // touched.
-Code refuseOutputTarget() {
-  switch (checkOutputTarget()) {
-    case OutputTarget::kMissing:
-    case OutputTarget::kOwnFile:
-      return Code::kSuccess;
-    case OutputTarget::kIsTheInput:
-      return fail(Code::kOutputStageFailed, cleantext::kOutputIsInput);
-    case OutputTarget::kNotAFile:
-      return fail(Code::kOutputStageFailed, cleantext::kOutputNotAFile);
-    case OutputTarget::kUnknown:
-      return fail(Code::kOutputStageFailed, cleantext::kOutputUnknown);
-  }
-  return Code::kSuccess;
-}
+constexpr OutputTargetTexts<Code> kOutputTarget = {
+    .passed = Code::kSuccess,
+    .missing = kGoOn,
+    .ownFile = kGoOn,
+    .isTheInput = refusal(Code::kOutputStageFailed, cleantext::kOutputIsInput),
+    .notAFile = refusal(Code::kOutputStageFailed, cleantext::kOutputNotAFile),
+    .unknown = refusal(Code::kOutputStageFailed, cleantext::kOutputUnknown),
+};
 
-// What a sealing that stopped says: a moved Qrvdata.sds first, as the cause
-// of whatever else went wrong; else the step and the system's reason, and
-// what that left of Qrvdata.out.
-Code failSealing(const Input& input, const Sealed& sealed) {
-  const Refusal<Code> changed = sealed.finalRemoved ? kChangedWithoutOutput : kInputStage.changed;
-  return failUnlessInputChanged(
-      input, changed, {Code::kOutputStageFailed, cleantext::kOutputNotWritten}, [&sealed] {
-        sayWhySealingStopped(sealed);
-        say(sealed.finalRemoved ? stagetext::kNoOutputLeft : stagetext::kOutputUntouched);
-      });
-}
+constexpr OutputStageTexts<Code> kOutputStage = {
+    .done = Code::kSuccess,
+    .failed = refusal(Code::kOutputStageFailed, cleantext::kOutputNotWritten),
+    .changed = kInputStage.changed,
+    .changedNoneLeft = refusal(Code::kOutputStageFailed, stagetext::kNoOutputLeft),
+    .asItWas = stagetext::kOutputUntouched,
+    .removed = stagetext::kNoOutputLeft,
+};
+
+// An old Qrvdata.out beside a new database could pass for its clean: it
+// goes before anything is written, and a failed run then leaves none.
+constexpr OutputOptions kWriteOutput = {.oldGoesFirst = true};
 
 // Cleans the input, writes "Qrvdata.out", reads it back and reports the new
 // count.
@@ -68,29 +63,21 @@ Code runCleaningStage(const Input& input) {
     case CleanMemoryShortfall::kNone:
       break;
     case CleanMemoryShortfall::kTables:
-      return fail(Code::kOutputStageFailed, cleantext::kNoMemoryForTables);
+      return fail(refusal(Code::kOutputStageFailed, cleantext::kNoMemoryForTables));
     case CleanMemoryShortfall::kTextWindow:
-      return fail(Code::kOutputStageFailed, cleantext::kNoMemoryForTextImage);
+      return fail(refusal(Code::kOutputStageFailed, cleantext::kNoMemoryForTextImage));
   }
   ByteBuffer window = allocateBytes(kReadBackWindowLength);
-  if (!window) return fail(Code::kOutputStageFailed, cleantext::kNoMemoryForReadBack);
-  const Code refused = refuseOutputTarget();
+  if (!window) return fail(refusal(Code::kOutputStageFailed, cleantext::kNoMemoryForReadBack));
+  const Code refused = refuseOutputTarget(kOutputTarget);
   if (refused != Code::kSuccess) return refused;
 
   const CleanedImage clean = cleanImage(input.file.bytes, input.file.length, memory);
-  CleanOutput output{{clean}};
-  SealedContent content = cleanContent(output);
-  // An old Qrvdata.out beside a new database could pass for its clean: it
-  // goes before anything is written, and a failed run then leaves none.
-  content.finalGoesFirst = true;
-  // The clean is of the input as it was read: the old output may go, and
-  // the new one take its name, only while nobody has written, cut or
-  // replaced that input since.
-  content.stillTrue = inputStillStands(input);
-  const Sealed sealed = sealNewFile(kOutputFileName, content, window.get(), kReadBackWindowLength);
-  if (sealed.step != SealStep::kSealed) return failSealing(input, sealed);
+  const OutputResult written =
+      writeCleanFile(input, clean, window.get(), kOutputFileName, kWriteOutput);
+  if (written.step != SealStep::kSealed) return reportOutput(written, kOutputStage);
   say(cleantext::kGettingNewCount);
-  say(cleantext::kNewCount, {{"count", output.check.objects}});
+  say(cleantext::kNewCount, {{"count", written.objects}});
   say(cleantext::kDone);
   return Code::kSuccess;
 }

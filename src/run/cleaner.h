@@ -3,6 +3,7 @@
 // path ends with the prompt and the key wait.
 #pragma once
 
+#include "io/frame.h"
 #include "run/messages.h"
 
 namespace qrv {
@@ -10,27 +11,26 @@ namespace qrv {
 // The codes of a run, each with its error line: the exit status.
 enum class ExitCode : int {
   kSuccess = 0,
-  kInputNotLoaded = -1,      // Qrvdata.sds could not be loaded whole
+  kInputNotLoaded = -1,  // Qrvdata.sds could not be loaded whole
+  // Qrvdata.sds moved under the run while Qrvdata.out was left as it was:
+  // the code an operator has always had for an input that cannot be used.
+  kInputChanged = kInputNotLoaded,
   kCountMismatch = -3,       // the tags found differ from the header's count
   kObjectsUnaccounted = -4,  // objects of no known class
   kOutputStageFailed = -6,   // refused, no memory, or Qrvdata.out not written and checked
 };
 
-constexpr const char* errorLine(ExitCode code) {
-  switch (code) {
-    case ExitCode::kSuccess:
-      return "";
-    case ExitCode::kInputNotLoaded:
-      return cleantext::kError1;
-    case ExitCode::kCountMismatch:
-      return cleantext::kError3;
-    case ExitCode::kObjectsUnaccounted:
-      return cleantext::kError4;
-    case ExitCode::kOutputStageFailed:
-      return cleantext::kError6;
-  }
-  return "";
-}
+// Every code once, with its error line: the one list that the error lines,
+// the tests and the operator's guide are checked against.
+inline constexpr CodeLine<ExitCode> kExitCodes[] = {
+    {ExitCode::kSuccess, ""},
+    {ExitCode::kInputNotLoaded, cleantext::kError1},
+    {ExitCode::kCountMismatch, cleantext::kError3},
+    {ExitCode::kObjectsUnaccounted, cleantext::kError4},
+    {ExitCode::kOutputStageFailed, cleantext::kError6},
+};
+
+constexpr const char* errorLine(ExitCode code) { return lineOf(kExitCodes, code); }
 
 // Runs the whole program and returns its code.
 ExitCode runCleaner();

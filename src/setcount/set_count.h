@@ -8,6 +8,7 @@
 // nothing. Every path ends with the prompt and the key wait.
 #pragma once
 
+#include "io/frame.h"
 #include "setcount/messages.h"
 
 namespace qrv {
@@ -25,29 +26,21 @@ enum class SetCountCode : int {
   kInputChanged = -8,       // Qrvdata.sds written, cut or replaced while the run used it
 };
 
-constexpr const char* errorLine(SetCountCode code) {
-  switch (code) {
-    case SetCountCode::kDone:
-      return "";
-    case SetCountCode::kOutputNotLoaded:
-      return setcounttext::kError1;
-    case SetCountCode::kOutputNotTheClean:
-      return setcounttext::kError2;
-    case SetCountCode::kInputNotLoaded:
-      return setcounttext::kError3;
-    case SetCountCode::kInputNotCleanable:
-      return setcounttext::kError4;
-    case SetCountCode::kOutputIsTheInput:
-      return setcounttext::kError5;
-    case SetCountCode::kNotWritten:
-      return setcounttext::kError6;
-    case SetCountCode::kNoCountAgrees:
-      return setcounttext::kError7;
-    case SetCountCode::kInputChanged:
-      return setcounttext::kError8;
-  }
-  return "";
-}
+// Every code once, with its error line: the one list that the error lines,
+// the tests and the operator's guide are checked against.
+inline constexpr CodeLine<SetCountCode> kSetCountCodes[] = {
+    {SetCountCode::kDone, ""},
+    {SetCountCode::kOutputNotLoaded, setcounttext::kError1},
+    {SetCountCode::kOutputNotTheClean, setcounttext::kError2},
+    {SetCountCode::kInputNotLoaded, setcounttext::kError3},
+    {SetCountCode::kInputNotCleanable, setcounttext::kError4},
+    {SetCountCode::kOutputIsTheInput, setcounttext::kError5},
+    {SetCountCode::kNotWritten, setcounttext::kError6},
+    {SetCountCode::kNoCountAgrees, setcounttext::kError7},
+    {SetCountCode::kInputChanged, setcounttext::kError8},
+};
+
+constexpr const char* errorLine(SetCountCode code) { return lineOf(kSetCountCodes, code); }
 
 // The work of a run, without the banner, prompt and key wait.
 SetCountCode setCount();

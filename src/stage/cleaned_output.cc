@@ -44,25 +44,31 @@ int32_t checkReadBack(const ExpectedClean& expected, ReadBackCheck& check, const
   return differs;
 }
 
-SealedContent cleanContent(CleanOutput& output) {
-  SealedContent content;
-  content.length = output.expected.clean.length;
-  content.next = [&output](uint8_t* into, int32_t capacity) {
-    const CleanedImage& clean = output.expected.clean;
-    const int32_t n = nextFilteredBytes(clean.kept, clean.text, output.start, into, capacity);
-    const uint8_t* header = output.expected.header;
-    const int64_t headerEnd = std::min<int64_t>(clean.length, kHeaderLength);
-    for (int64_t p = output.written; header != nullptr && p < output.written + n && p < headerEnd;
-         ++p) {
-      into[p - output.written] = header[p];
-    }
-    output.written += n;
-    return n;
-  };
-  content.check = [&output](const uint8_t* got, int64_t at, int32_t n) {
-    return checkReadBack(output.expected, output.check, got, at, n) == n;
-  };
-  return content;
+namespace {
+
+int32_t fillClean(void* context, uint8_t* into, int32_t capacity) {
+  CleanOutput& output = *static_cast<CleanOutput*>(context);
+  const CleanedImage& clean = output.expected.clean;
+  const int32_t n = nextFilteredBytes(clean.kept, clean.text, output.start, into, capacity);
+  const uint8_t* header = output.expected.header;
+  const int64_t headerEnd = std::min<int64_t>(clean.length, kHeaderLength);
+  for (int64_t p = output.written; header != nullptr && p < output.written + n && p < headerEnd;
+       ++p) {
+    into[p - output.written] = header[p];
+  }
+  output.written += n;
+  return n;
+}
+
+bool checkClean(void* context, const uint8_t* got, int64_t at, int32_t n) {
+  CleanOutput& output = *static_cast<CleanOutput*>(context);
+  return checkReadBack(output.expected, output.check, got, at, n) == n;
+}
+
+}  // namespace
+
+ByteSource cleanSource(CleanOutput& output) {
+  return {output.expected.clean.length, fillClean, checkClean, &output};
 }
 
 Comparison compareFileWith(FileHandle file, const ExpectedClean& expected, uint8_t* window,
@@ -86,41 +92,61 @@ Comparison compareFileWith(FileHandle file, const ExpectedClean& expected, uint8
   return {Comparison::kSame, 0, check.objects};
 }
 
+Certification certifyFile(const char* name, const FileIdentity& input,
+                          const ExpectedClean& expected, uint8_t* window) {
+  using Found = Certification::Found;
+  FileKind failure = FileKind::kMissing;
+  const FileHandle file = openForReading(name, failure);
+  if (!isOpen(file)) {
+    if (failure == FileKind::kMissing) return {Found::kMissing};
+    return {Found::kCannotOpen, lastFileError()};
+  }
+  Certification found;
+  const FileIdentity identity = describeOpenFile(file);
+  uint8_t header[kHeaderLength] = {};
+  if (identity.kind == FileKind::kUnknown) {
+    found = {Found::kCannotLookAt, lastFileError()};
+  } else if (identity.kind != FileKind::kRegular) {
+    found = {Found::kNotAFile};
+  } else if (sameFile(identity, input)) {
+    found = {Found::kIsTheInput};
+  } else {
+    const Comparison same = compareFileWith(file, expected, window, kReadBackWindowLength);
+    switch (same.kind) {
+      case Comparison::kSame:
+        found.objects = same.objects;
+        if (!rewindFile(file) || readFromFile(file, header, kHeaderLength) != kHeaderLength) {
+          found = {Found::kCannotRead, lastFileError()};
+        }
+        break;
+      case Comparison::kCannotRead:
+        found = {Found::kCannotRead, same.error};
+        break;
+      case Comparison::kShorter:
+        found = {Found::kShorter};
+        found.length = same.at;
+        break;
+      case Comparison::kLonger:
+        found = {Found::kLonger};
+        break;
+      case Comparison::kDiffers:
+        found = {Found::kDiffers};
+        found.firstDifference = same.at;
+        break;
+    }
+  }
+  closeFile(file);
+  if (found.found == Found::kTheClean) {
+    found.headerCount = readHeaderObjectCount(header, kHeaderLength);
+  }
+  return found;
+}
+
 void sayFileFailure(const char* line, int error) {
   say(line);
   sayAsIs(error != 0 ? fileErrorText(error) : "the system gave no reason");
   say(stagetext::kReasonEnd);
   if (heldByAnotherProgram(error)) say(stagetext::kHeldByAnother);
-}
-
-void sayWhySealingStopped(const Sealed& sealed) {
-  switch (sealed.step) {
-    case SealStep::kSealed:
-    case SealStep::kWithdrawn:
-      return;
-    case SealStep::kRemoveLeftover:
-      return sayFileFailure(stagetext::kLeftoverInTheWay, sealed.error);
-    case SealStep::kCreate:
-      return sayFileFailure(stagetext::kCannotCreate, sealed.error);
-    case SealStep::kNoSpace: {
-      // Refused only below the clean's length, so the free bytes fit.
-      const auto free = static_cast<int32_t>(std::max<int64_t>(sealed.freeSpace, 0));
-      return say(stagetext::kNoRoom,
-                 {{"free", free}, {"needed", static_cast<int32_t>(sealed.needed)}});
-    }
-    case SealStep::kRemoveFinal:
-      return sayFileFailure(stagetext::kCannotRemoveOld, sealed.error);
-    case SealStep::kWrite:
-      return sayFileFailure(stagetext::kCannotWrite, sealed.error);
-    case SealStep::kFlush:
-      return sayFileFailure(stagetext::kCannotFlush, sealed.error);
-    case SealStep::kReadBack:
-      return sayFileFailure(stagetext::kCannotReadBack, sealed.error);
-    case SealStep::kCompare:
-      return say(stagetext::kReadBackDiffers);
-    case SealStep::kRename:
-      return sayFileFailure(stagetext::kCannotRename, sealed.error);
-  }
 }
 
 }  // namespace qrv

@@ -2,7 +2,9 @@
 // (io/sealed_file.h), a text window at a time, and checked as it is read
 // back against the input's kept pieces themselves, never against what the
 // assembly made, so that the check also checks the assembly. The objects
-// are counted in the bytes as read back from the disk.
+// are counted in the bytes as read back from the disk. A file that is
+// already there is certified the same way: compared with the clean it must
+// be.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +41,7 @@ int32_t checkReadBack(const ExpectedClean& expected, ReadBackCheck& check, const
                       int64_t at, int32_t n);
 
 // A clean on its way to a sealed file: what it must hold, where its making
-// and its check have come.
+// and its check have come. It is the context of its byte source.
 struct CleanOutput {
   ExpectedClean expected;
   ReadBackCheck check = {};
@@ -47,15 +49,37 @@ struct CleanOutput {
   int64_t written = 0;  // bytes made so far
 };
 
-// The content of a sealed file of `output`, made and checked through it.
-// Its stillTrue is left for the caller.
+// The bytes of `output` for a sealed file: filled from the assembly, checked
+// against the input's kept pieces.
 // REQUIRES: the sealed file's window holds at least output's text window.
-SealedContent cleanContent(CleanOutput& output);
+ByteSource cleanSource(CleanOutput& output);
 
-// Writes the line that says why a sealing of Qrvdata.out stopped: the file,
-// the step and the system's reason. Nothing for kSealed and kWithdrawn,
-// whose callers know more.
-void sayWhySealingStopped(const Sealed& sealed);
+// What a file that must be a clean was found to be.
+struct Certification {
+  enum class Found {
+    kTheClean,
+    kMissing,
+    kCannotOpen,    // error: why
+    kCannotLookAt,  // opened, but its kind and size could not be had; error: why
+    kNotAFile,      // a folder, a pipe, a device
+    kIsTheInput,    // the same file as the input, under another name
+    kCannotRead,    // error: why
+    kShorter,       // length: the file's
+    kLonger,
+    kDiffers,  // firstDifference
+  };
+  Found found = Found::kTheClean;
+  int error = 0;                // the system's error number, where one is named above
+  int64_t length = 0;           // kShorter: the file's length
+  int64_t firstDifference = 0;  // kDiffers: the first position, counted from 0, that differs
+  int32_t objects = 0;          // kTheClean: the objects counted in the bytes read
+  int32_t headerCount = 0;      // kTheClean: the count in the file's header
+};
+
+// Reads the file `name` through one open handle and compares it with
+// `expected`, a window of kReadBackWindowLength bytes at a time.
+Certification certifyFile(const char* name, const FileIdentity& input,
+                          const ExpectedClean& expected, uint8_t* window);
 
 // Writes a line naming a failed step on a file and the system's reason:
 // `line` (stagetext), the reason for `error`, a full stop.

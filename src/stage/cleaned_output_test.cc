@@ -166,9 +166,7 @@ TEST(SealNewFile, WritesTheCleansOwnHeader) {
     test::inScratchFolder(dir, [&] {
       std::vector<uint8_t> scratch(static_cast<size_t>(window));
       CleanOutput output{{t.clean, header}};
-      SealedContent content = cleanContent(output);
-      content.stillTrue = [] { return true; };
-      EXPECT_EQ(sealNewFile(kOutputFileName, content, scratch.data(), window).step,
+      EXPECT_EQ(sealNewFile(kOutputFileName, cleanSource(output), {}, scratch.data(), window).step,
                 SealStep::kSealed)
           << window;
       count = output.check.objects;

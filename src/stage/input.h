@@ -1,11 +1,10 @@
-// The stage both programs start with: Qrvdata.sds loaded and judged on its
+// The stage every program starts with: Qrvdata.sds loaded and judged on its
 // handle, its header's count read, its objects counted and accounted. The
 // sequence exists once; each program gives its own texts and codes as a
 // table, so that the two check the same way and cannot drift apart.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -23,13 +22,6 @@ struct Input {
   WholeFile file;
   int32_t headerCount = 0;
   ObjectCensus census;
-};
-
-// A failure's code and the cause written before its error line.
-template <typename Code>
-struct Refusal {
-  Code code;
-  std::string_view cause;
 };
 
 // What a program writes and returns at each point of the input stage. An
@@ -56,12 +48,6 @@ inline FileChange inputChange(const Input& input) {
   return checkFileUnchanged(kInputFileName, input.file);
 }
 
-// A sealed file's last word (SealedContent::stillTrue) for a clean of the
-// input: true while Qrvdata.sds is as it was loaded.
-inline std::function<bool()> inputStillStands(const Input& input) {
-  return [&input] { return inputChange(input) == FileChange::kUnchanged; };
-}
-
 // The line that says how Qrvdata.sds moved; empty when it did not.
 std::string_view inputChangeLine(FileChange change);
 
@@ -70,28 +56,17 @@ std::string_view inputChangeLine(FileChange change);
 template <typename Code>
 Code failForInputChange(FileChange change, Refusal<Code> changed) {
   say(inputChangeLine(change));
-  return fail(changed.code, changed.cause);
+  return fail(changed);
 }
 
 // A failure found after Qrvdata.sds was loaded, unless it moved meanwhile:
-// then that is the cause, and `changed` the refusal. Otherwise
-// `sayCauses()` writes the lines that come before the refusal's own (the
-// step that failed and the system's reason).
-template <typename Code, typename SayCauses>
-Code failUnlessInputChanged(const Input& input, Refusal<Code> changed, Refusal<Code> refusal,
-                            SayCauses&& sayCauses) {
-  const FileChange change = inputChange(input);
-  if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
-  sayCauses();
-  return fail(refusal.code, refusal.cause);
-}
-
+// then that is the cause, and `changed` the refusal.
 template <typename Code>
 Code failUnlessInputChanged(const Input& input, Refusal<Code> changed, Refusal<Code> refusal,
                             std::initializer_list<MessageValue> values = {}) {
   const FileChange change = inputChange(input);
   if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
-  return fail(refusal.code, refusal.cause, values);
+  return fail(refusal, values);
 }
 
 // Loads Qrvdata.sds and checks it: its header's count against its objects,
@@ -103,11 +78,11 @@ Code loadAndJudgeInput(const InputStageTexts<Code>& texts, Input& input) {
     case LoadResult::kLoaded:
       break;
     case LoadResult::kInUse:
-      return fail(texts.inUse.code, texts.inUse.cause);
+      return fail(texts.inUse);
     case LoadResult::kOutOfMemory:
-      return fail(texts.noMemory.code, texts.noMemory.cause);
+      return fail(texts.noMemory);
     case LoadResult::kCannotRead:
-      return fail(texts.cannotRead.code, texts.cannotRead.cause);
+      return fail(texts.cannotRead);
   }
   say(texts.loaded);
   const WholeFile& file = input.file;
@@ -142,5 +117,41 @@ enum class OutputTarget {
 // an operator what is wrong before anything is touched. Safety does not
 // rest on it: nothing is ever written into the file under that name.
 OutputTarget checkOutputTarget();
+
+// What a program says of each kind of target; a refusal whose code is
+// `passed` lets the run go on, silently.
+template <typename Code>
+struct OutputTargetTexts {
+  Code passed;
+  Refusal<Code> missing;
+  Refusal<Code> ownFile;
+  Refusal<Code> isTheInput;
+  Refusal<Code> notAFile;
+  Refusal<Code> unknown;
+};
+
+// Judges "Qrvdata.out" and refuses as the program's texts say. Returns
+// texts.passed when the run may go on.
+template <typename Code>
+Code refuseOutputTarget(const OutputTargetTexts<Code>& texts) {
+  const Refusal<Code>* refusal = &texts.unknown;
+  switch (checkOutputTarget()) {
+    case OutputTarget::kMissing:
+      refusal = &texts.missing;
+      break;
+    case OutputTarget::kOwnFile:
+      refusal = &texts.ownFile;
+      break;
+    case OutputTarget::kIsTheInput:
+      refusal = &texts.isTheInput;
+      break;
+    case OutputTarget::kNotAFile:
+      refusal = &texts.notAFile;
+      break;
+    case OutputTarget::kUnknown:
+      break;
+  }
+  return refusal->code == texts.passed ? texts.passed : fail(*refusal);
+}
 
 }  // namespace qrv

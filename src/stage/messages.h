@@ -1,4 +1,4 @@
-// The console texts that both programs write in the same words: the counts,
+// The console texts that the programs write in the same words: the counts,
 // and what a moved Qrvdata.sds made of the run. Each program's other texts
 // are its own (run/messages.h, setcount/messages.h). A "{name}" stands for a
 // number written there in plain decimal (io/console.h). The texts are the
@@ -42,6 +42,8 @@ inline constexpr char kCannotReadBack[] = "Fatal:  Couldn't read back Qrvdata.ou
 inline constexpr char kCannotRename[] = "Fatal:  Couldn't rename Qrvdata.out.tmp to Qrvdata.out: ";
 inline constexpr char kCannotOpenOutput[] = "Fatal:  Couldn't open Qrvdata.out: ";
 inline constexpr char kCannotReadOutput[] = "Fatal:  Couldn't read Qrvdata.out: ";
+// Opened, but the system would not say what it is.
+inline constexpr char kCannotLookAtOutput[] = "Fatal:  Couldn't look at Qrvdata.out: ";
 inline constexpr char kReasonEnd[] = ".\n";
 // After a reason that says another program holds the file.
 inline constexpr char kHeldByAnother[] =

@@ -49,12 +49,15 @@ for text in README.txt SHA256SUMS.txt; do
   [ -s "$win32/$text" ] && ! grep -qv $'\r$' "$win32/$text" && check "release zip: $text has CR LF line ends" ok \
     || check "release zip: $text has CR LF line ends" no
 done
-# The guide as plain text, with an entry for every exit status.
+# The guide as plain text, with an entry for every exit status of every
+# program, as the programs' own arrays of codes list them.
 missing=
-for status in "qrvclean: Done!, status 0" "qrvclean: error -"{1,3,4,6} \
-    "qrvsetcount: Done!, status 0" "qrvsetcount: error -"{1,2,3,4,5,6,7,8}; do
-  grep -q "^$status" "$win32/README.txt" || missing+=" [$status]"
-done
+while read -r program codes; do
+  for code in $codes; do
+    if [ "$code" = 0 ]; then status="$program: Done!, status 0"; else status="$program: error $code"; fi
+    grep -q "^$status" "$win32/README.txt" || missing+=" [$status]"
+  done
+done < <("$linux/qrvcodes")
 [ -z "$missing" ] && ! grep -q '[`|]' "$win32/README.txt" \
   && check "release zip: README.txt is the plain-text guide with every exit status" ok \
   || check "release zip: README.txt is the plain-text guide; missing:$missing" no

@@ -1,0 +1,76 @@
+#include "stage/output_stage.h"
+
+#include <algorithm>
+
+#include "stage/cleaned_output.h"
+#include "stage/messages.h"
+
+namespace qrv {
+namespace {
+
+// The input as a sealed file's last word: notes how it moved, for the
+// result.
+struct InputWatch {
+  const Input& input;
+  FileChange seen = FileChange::kUnchanged;
+};
+
+bool inputStillStands(void* context) {
+  InputWatch& watch = *static_cast<InputWatch*>(context);
+  watch.seen = inputChange(watch.input);
+  return watch.seen == FileChange::kUnchanged;
+}
+
+}  // namespace
+
+OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8_t* window,
+                            const char* finalName, const OutputOptions& options) {
+  CleanOutput output{{clean, options.header}};
+  InputWatch watch{input};
+  const SealOptions seal{options.oldGoesFirst, options.mayReplace, {inputStillStands, &watch}};
+  const Sealed sealed =
+      sealNewFile(finalName, cleanSource(output), seal, window, kReadBackWindowLength);
+  OutputResult result{sealed.step,         sealed.error,           sealed.freeSpace,
+                      sealed.needed,       FileChange::kUnchanged, sealed.left,
+                      output.check.objects};
+  // Whatever stopped it, a moved input is named first, as the cause.
+  if (sealed.step == SealStep::kWithdrawn) {
+    result.inputChange = watch.seen;
+  } else if (sealed.step != SealStep::kSealed) {
+    result.inputChange = inputChange(input);
+  }
+  return result;
+}
+
+void sayWhySealingStopped(const OutputResult& result) {
+  switch (result.step) {
+    case SealStep::kSealed:
+    case SealStep::kWithdrawn:
+      return;
+    case SealStep::kRemoveLeftover:
+      return sayFileFailure(stagetext::kLeftoverInTheWay, result.error);
+    case SealStep::kCreate:
+      return sayFileFailure(stagetext::kCannotCreate, result.error);
+    case SealStep::kNoSpace: {
+      // Refused only below the clean's length, so the free bytes fit.
+      const auto free = static_cast<int32_t>(std::max<int64_t>(result.freeSpace, 0));
+      return say(stagetext::kNoRoom,
+                 {{"free", free}, {"needed", static_cast<int32_t>(result.needed)}});
+    }
+    case SealStep::kRemoveFinal:
+      return sayFileFailure(stagetext::kCannotRemoveOld, result.error);
+    case SealStep::kWrite:
+    case SealStep::kClose:
+      return sayFileFailure(stagetext::kCannotWrite, result.error);
+    case SealStep::kFlush:
+      return sayFileFailure(stagetext::kCannotFlush, result.error);
+    case SealStep::kReadBack:
+      return sayFileFailure(stagetext::kCannotReadBack, result.error);
+    case SealStep::kCompare:
+      return say(stagetext::kReadBackDiffers);
+    case SealStep::kRename:
+      return sayFileFailure(stagetext::kCannotRename, result.error);
+  }
+}
+
+}  // namespace qrv

@@ -1,0 +1,113 @@
+// The output stage of every program that writes a clean: the clean made as
+// a new file beside its final name, read back and checked, and renamed to
+// that name only while the input it was made from stands as it was read.
+// The stage gives back a plain result; each program says what it means
+// through its own table of texts and codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "clean/clean.h"
+#include "io/frame.h"
+#include "io/sealed_file.h"
+#include "io/whole_file.h"
+#include "stage/cleaned_output.h"
+#include "stage/input.h"
+
+namespace qrv {
+
+struct OutputOptions {
+  // The file under the final name goes before anything is written: a clean
+  // of an older database must never stand beside a newer one.
+  bool oldGoesFirst = false;
+  // Whether a file under the final name may be replaced at all.
+  bool mayReplace = true;
+  // The header the clean gets, its count written, or none: the input's.
+  const uint8_t* header = nullptr;
+};
+
+struct OutputResult {
+  SealStep step = SealStep::kSealed;  // where it stopped, or kSealed
+  int error = 0;                      // the system's error number for that step, 0 when none
+  int64_t freeSpace = -1;             // kNoSpace: the bytes free in the final name's folder
+  int64_t needed = 0;                 // kNoSpace: the clean's length
+  // How the input moved while the clean was made, the cause of any stop;
+  // kUnchanged when it stands.
+  FileChange inputChange = FileChange::kUnchanged;
+  FinalName left = FinalName::kAsItWas;  // what stands under the final name now
+  int32_t objects = 0;                   // kSealed: the objects in the bytes read back
+};
+
+// Writes `clean` of `input` to `finalName` (a path; its folder is the one
+// measured and synced). `window` is scratch of kReadBackWindowLength bytes.
+// REQUIRES: the window holds at least the clean's text window.
+OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8_t* window,
+                            const char* finalName, const OutputOptions& options);
+
+// Writes the line that says why a sealing of Qrvdata.out stopped: the file,
+// the step and the system's reason. Nothing for kSealed and kWithdrawn,
+// whose result names a moved input.
+void sayWhySealingStopped(const OutputResult& result);
+
+// What a program says when its output stage stops.
+template <typename Code>
+struct OutputStageTexts {
+  Code done;
+  Refusal<Code> failed;  // after the step's cause and the state line
+  // The input moved: the line that says how, then one of these.
+  Refusal<Code> changed;          // while the old file still stood
+  Refusal<Code> changedNoneLeft;  // after the old file went
+  // The state after a failure of the step itself; empty says nothing.
+  std::string_view asItWas;
+  std::string_view removed;
+};
+
+// Says what `result` means in the program's texts and returns its code.
+template <typename Code>
+Code reportOutput(const OutputResult& result, const OutputStageTexts<Code>& texts) {
+  if (result.step == SealStep::kSealed) return texts.done;
+  const bool removed = result.left == FinalName::kRemoved;
+  if (result.inputChange != FileChange::kUnchanged) {
+    return failForInputChange(result.inputChange, removed ? texts.changedNoneLeft : texts.changed);
+  }
+  sayWhySealingStopped(result);
+  say(removed ? texts.removed : texts.asItWas);
+  return fail(texts.failed);
+}
+
+// What a program says of one kind of certification finding.
+template <typename Code>
+struct CertificationText {
+  Certification::Found found;
+  // The line before the system's reason (sayFileFailure), or none.
+  const char* reasonLine;
+  Refusal<Code> refusal;  // values "length", "expected", "offset"
+  // A moved input would explain the finding: it is named first, as the
+  // cause.
+  bool inputFirst;
+};
+
+// Says what `found` means in the program's texts and returns its code: the
+// row of its kind, or `passed` for a kind without one (the clean).
+template <typename Code, size_t N>
+Code reportCertification(const Input& input, const Certification& found, int64_t expectedLength,
+                         const CertificationText<Code> (&texts)[N], Refusal<Code> changed,
+                         Code passed) {
+  for (const CertificationText<Code>& row : texts) {
+    if (row.found != found.found) continue;
+    if (row.inputFirst) {
+      const FileChange change = inputChange(input);
+      if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
+    }
+    if (row.reasonLine != nullptr) sayFileFailure(row.reasonLine, found.error);
+    // Lengths that reach here are of a clean of an input under 2 GiB.
+    return fail(row.refusal, {{"length", static_cast<int32_t>(found.length)},
+                              {"expected", static_cast<int32_t>(expectedLength)},
+                              {"offset", static_cast<int32_t>(found.firstDifference)}});
+  }
+  return passed;
+}
+
+}  // namespace qrv
