@@ -384,7 +384,8 @@ TEST(Faults, TheStateSaidAfterEachStepIsTheFolders) {
             cleaner
                 ? "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n"
                 : "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without "
-                  "its\n        count; make room on the disk and run qrvsetcount again.\n"
+                  "its\n        count. Mend what the line above says, then run qrvsetcount "
+                  "again.\n"
                   "Fatal:  Error (-6) encountered. Shutting down.\n";
         EXPECT_EQ(run.status, 250) << at;
         EXPECT_NE(run.out.find(step.cause + state + refusal), std::string::npos) << at;

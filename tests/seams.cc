@@ -19,7 +19,8 @@
 //                      "unlink-final" (removing Qrvdata.out), "read" (its
 //                      read-back), "corrupt" (its read-back returns a byte
 //                      other than written, no error), "close" (its close,
-//                      which still closes it), "rename"
+//                      which still closes it), "rename", "fstat-out" (looking
+//                      at Qrvdata.out once it is open)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -170,6 +171,12 @@ int close(int fd) {
   moveInputAt("close");
   const int closed = next(fd);
   return failsCall("close") ? -1 : closed;
+}
+
+int fstat(int fd, struct stat* info) {
+  static const auto next = real<int (*)(int, struct stat*)>("fstat");
+  if (endsWith(pathOf(fd), "/Qrvdata.out") && failsCall("fstat-out")) return -1;
+  return next(fd, info);
 }
 
 ssize_t read(int fd, void* into, size_t n) {

@@ -276,6 +276,9 @@ TEST(SetCount, Refusals) {
     };
   };
   const RunOptions asNobody{.args = {}, .asNobody = true};
+  const std::string notWrittenOther =
+      "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
+      "        count. Mend what the line above says, then run qrvsetcount again.\n";
 
   const struct {
     const char* name;
@@ -396,22 +399,38 @@ TEST(SetCount, Refusals) {
        },
        certified(total, kept, total) + "Info:   Writing " + std::to_string(kept) +
            " into the header (hex pairs 5,6,7,8)...\n"
-           "Fatal:  Couldn't create Qrvdata.out.tmp: Permission denied.\n"
-           "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
-           "        count; make room on the disk and run qrvsetcount again.\n"
-           "Fatal:  Error (-6) encountered. Shutting down.\n",
+           "Fatal:  Couldn't create Qrvdata.out.tmp: Permission denied.\n" +
+           notWrittenOther + "Fatal:  Error (-6) encountered. Shutting down.\n",
        250, asNobody},
       // Killed by the signal where it is not ignored.
       {"a file-size limit below the output",
        put(clean),
        certified(total, kept, total) + "Info:   Writing " + std::to_string(kept) +
            " into the header (hex pairs 5,6,7,8)...\n"
-           "Fatal:  Couldn't write Qrvdata.out.tmp: File too large.\n"
+           "Fatal:  Couldn't write Qrvdata.out.tmp: File too large.\n" +
+           notWrittenOther + "Fatal:  Error (-6) encountered. Shutting down.\n",
+       250,
+       {.args = {}, .fileSizeLimit = 5}},
+      // Room is asked for only when room is what it lacked.
+      {"a full disk",
+       put(clean),
+       certified(total, kept, total) + "Info:   Writing " + std::to_string(kept) +
+           " into the header (hex pairs 5,6,7,8)...\n"
+           "Fatal:  Couldn't write Qrvdata.out.tmp: No space left on device.\n"
            "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
            "        count; make room on the disk and run qrvsetcount again.\n"
            "Fatal:  Error (-6) encountered. Shutting down.\n",
        250,
-       {.args = {}, .fileSizeLimit = 5}},
+       {.args = {}, .seams = {{"QRV_FAIL_WRITE", "ENOSPC"}}}},
+      // Opened, but what it is cannot be had: not called a file of another
+      // kind.
+      {"Qrvdata.out that cannot be looked at once open",
+       put(clean),
+       checked(total) + "Fatal:  Couldn't look at Qrvdata.out: Input/output error.\n"
+                        "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n"
+                        "Fatal:  Error (-1) encountered. Shutting down.\n",
+       255,
+       {.args = {}, .seams = {{"QRV_FAIL_CALL", "fstat-out"}}}},
   };
   for (const auto& c : kCases) {
     TempDir dir;

@@ -244,6 +244,10 @@ std::string fileErrorText(int error) { return std::strerror(error); }
 
 bool heldByAnotherProgram(int) { return false; }
 
+bool heldByAnotherProgram(int, const char*) { return false; }
+
+bool diskIsFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
 void removeNewFileOnInterruption(const char* name) {
   if (name != nullptr) fileToRemove.store(name);
   for (const int interruption : kInterruptions) {

@@ -270,6 +270,19 @@ bool heldByAnotherProgram(int error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
+bool heldByAnotherProgram(int error, const char* name) {
+  if (heldByAnotherProgram(error)) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = GetFileAttributesA(name);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+bool diskIsFull(int error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
+         error == ERROR_DISK_QUOTA_EXCEEDED;
+}
+
 void removeNewFileOnInterruption(const char* name) {
   if (name != nullptr) fileToRemove.store(name);
   SetConsoleCtrlHandler(removeNewFileThenEnd, name != nullptr);

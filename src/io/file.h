@@ -147,6 +147,15 @@ std::string fileErrorText(int error);
 // where an open file can always be removed or renamed over).
 bool heldByAnotherProgram(int error);
 
+// The same for a step that removed or renamed over `name` in a folder the
+// program has just written to: Windows also says "access denied" for a file
+// that another program holds, which a file that is not read-only and not a
+// folder can only mean there.
+bool heldByAnotherProgram(int error, const char* name);
+
+// True when the error says the disk is full or a quota is used up.
+bool diskIsFull(int error);
+
 // From a call with a name on, until one with null: an interruption (Ctrl+C,
 // a hang-up or a termination request on POSIX; Ctrl+C, Ctrl+Break, closing
 // the console window, logoff or shutdown on Windows) first removes the file

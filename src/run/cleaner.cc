@@ -44,6 +44,7 @@ constexpr OutputTargetTexts<Code> kOutputTarget = {
 constexpr OutputStageTexts<Code> kOutputStage = {
     .done = Code::kSuccess,
     .failed = refusal(Code::kOutputStageFailed, cleantext::kOutputNotWritten),
+    .failedForRoom = refusal(Code::kOutputStageFailed, cleantext::kOutputNotWritten),
     .changed = kInputStage.changed,
     .changedNoneLeft = refusal(Code::kOutputStageFailed, stagetext::kNoOutputLeft),
     .asItWas = stagetext::kOutputUntouched,

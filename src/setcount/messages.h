@@ -88,9 +88,13 @@ inline constexpr char kAlreadyRight[] =
     "Info:   The header already holds the right count. Nothing was changed.\n";
 inline constexpr char kWriting[] =
     "Info:   Writing {count} into the header (hex pairs 5,6,7,8)...\n";
+// After a full disk or a used-up quota; then after any other cause.
 inline constexpr char kNotWritten[] =
     "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
     "        count; make room on the disk and run qrvsetcount again.\n";
+inline constexpr char kNotWrittenOtherCause[] =
+    "Fatal:  Couldn't write the new Qrvdata.out! It is left as it was, without its\n"
+    "        count. Mend what the line above says, then run qrvsetcount again.\n";
 inline constexpr char kChanged[] = "Info:   Object count changed from {old} to {new}.\n";
 
 // Both good endings.

@@ -61,7 +61,8 @@ constexpr CertificationText<Code> kCertification[] = {
 
 constexpr OutputStageTexts<Code> kOutputStage = {
     .done = Code::kDone,
-    .failed = refusal(Code::kNotWritten, setcounttext::kNotWritten),
+    .failed = refusal(Code::kNotWritten, setcounttext::kNotWrittenOtherCause),
+    .failedForRoom = refusal(Code::kNotWritten, setcounttext::kNotWritten),
     .changed = kInputStage.changed,
     .changedNoneLeft = kInputStage.changed,  // the old file never goes first here
     .asItWas = {},

@@ -142,11 +142,15 @@ Certification certifyFile(const char* name, const FileIdentity& input,
   return found;
 }
 
-void sayFileFailure(const char* line, int error) {
+void sayFileFailure(bool heldByAnother, const char* line, int error) {
   say(line);
   sayAsIs(error != 0 ? fileErrorText(error) : "the system gave no reason");
   say(stagetext::kReasonEnd);
-  if (heldByAnotherProgram(error)) say(stagetext::kHeldByAnother);
+  if (heldByAnother) say(stagetext::kHeldByAnother);
+}
+
+void sayFileFailure(const char* line, int error) {
+  sayFileFailure(heldByAnotherProgram(error), line, error);
 }
 
 }  // namespace qrv

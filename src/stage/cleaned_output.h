@@ -82,7 +82,11 @@ Certification certifyFile(const char* name, const FileIdentity& input,
                           const ExpectedClean& expected, uint8_t* window);
 
 // Writes a line naming a failed step on a file and the system's reason:
-// `line` (stagetext), the reason for `error`, a full stop.
+// `line` (stagetext), the reason for `error`, a full stop; then, when
+// `heldByAnother`, that another program has the file open.
+void sayFileFailure(bool heldByAnother, const char* line, int error);
+
+// The same, held by another program when the error alone says so.
 void sayFileFailure(const char* line, int error);
 
 struct Comparison {

@@ -33,6 +33,13 @@ OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8
   OutputResult result{sealed.step,         sealed.error,           sealed.freeSpace,
                       sealed.needed,       FileChange::kUnchanged, sealed.left,
                       output.check.objects};
+  result.noRoom = sealed.step == SealStep::kNoSpace || diskIsFull(sealed.error);
+  // Removing or renaming over the final name, in a folder where the new file
+  // was just made: a refusal there is the file's own.
+  const bool onFinalName =
+      sealed.step == SealStep::kRemoveFinal || sealed.step == SealStep::kRename;
+  result.heldByAnother = onFinalName ? heldByAnotherProgram(sealed.error, finalName)
+                                     : heldByAnotherProgram(sealed.error);
   // Whatever stopped it, a moved input is named first, as the cause.
   if (sealed.step == SealStep::kWithdrawn) {
     result.inputChange = watch.seen;
@@ -48,9 +55,9 @@ void sayWhySealingStopped(const OutputResult& result) {
     case SealStep::kWithdrawn:
       return;
     case SealStep::kRemoveLeftover:
-      return sayFileFailure(stagetext::kLeftoverInTheWay, result.error);
+      return sayFileFailure(result.heldByAnother, stagetext::kLeftoverInTheWay, result.error);
     case SealStep::kCreate:
-      return sayFileFailure(stagetext::kCannotCreate, result.error);
+      return sayFileFailure(result.heldByAnother, stagetext::kCannotCreate, result.error);
     case SealStep::kNoSpace: {
       // Refused only below the clean's length, so the free bytes fit.
       const auto free = static_cast<int32_t>(std::max<int64_t>(result.freeSpace, 0));
@@ -58,18 +65,18 @@ void sayWhySealingStopped(const OutputResult& result) {
                  {{"free", free}, {"needed", static_cast<int32_t>(result.needed)}});
     }
     case SealStep::kRemoveFinal:
-      return sayFileFailure(stagetext::kCannotRemoveOld, result.error);
+      return sayFileFailure(result.heldByAnother, stagetext::kCannotRemoveOld, result.error);
     case SealStep::kWrite:
     case SealStep::kClose:
-      return sayFileFailure(stagetext::kCannotWrite, result.error);
+      return sayFileFailure(result.heldByAnother, stagetext::kCannotWrite, result.error);
     case SealStep::kFlush:
-      return sayFileFailure(stagetext::kCannotFlush, result.error);
+      return sayFileFailure(result.heldByAnother, stagetext::kCannotFlush, result.error);
     case SealStep::kReadBack:
-      return sayFileFailure(stagetext::kCannotReadBack, result.error);
+      return sayFileFailure(result.heldByAnother, stagetext::kCannotReadBack, result.error);
     case SealStep::kCompare:
       return say(stagetext::kReadBackDiffers);
     case SealStep::kRename:
-      return sayFileFailure(stagetext::kCannotRename, result.error);
+      return sayFileFailure(result.heldByAnother, stagetext::kCannotRename, result.error);
   }
 }
 

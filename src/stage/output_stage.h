@@ -38,6 +38,10 @@ struct OutputResult {
   FileChange inputChange = FileChange::kUnchanged;
   FinalName left = FinalName::kAsItWas;  // what stands under the final name now
   int32_t objects = 0;                   // kSealed: the objects in the bytes read back
+  // The step failed for want of room: the folder, the disk or a quota.
+  bool noRoom = false;
+  // The step failed as another program holds the file (Windows).
+  bool heldByAnother = false;
 };
 
 // Writes `clean` of `input` to `finalName` (a path; its folder is the one
@@ -55,7 +59,8 @@ void sayWhySealingStopped(const OutputResult& result);
 template <typename Code>
 struct OutputStageTexts {
   Code done;
-  Refusal<Code> failed;  // after the step's cause and the state line
+  Refusal<Code> failed;         // after the step's cause and the state line
+  Refusal<Code> failedForRoom;  // the same, when the disk is full or a quota used up
   // The input moved: the line that says how, then one of these.
   Refusal<Code> changed;          // while the old file still stood
   Refusal<Code> changedNoneLeft;  // after the old file went
@@ -74,7 +79,7 @@ Code reportOutput(const OutputResult& result, const OutputStageTexts<Code>& text
   }
   sayWhySealingStopped(result);
   say(removed ? texts.removed : texts.asItWas);
-  return fail(texts.failed);
+  return fail(result.noRoom ? texts.failedForRoom : texts.failed);
 }
 
 // What a program says of one kind of certification finding.
