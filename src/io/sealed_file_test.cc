@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "io/test_files.h"
 
 namespace qrv {
 namespace {
@@ -45,9 +45,9 @@ struct PlainContent {
   }
 };
 
-Sealed seal(const test::TempDir& dir, PlainContent& plain, bool finalGoesFirst) {
+Sealed seal(const iotest::TempDir& dir, PlainContent& plain, bool finalGoesFirst) {
   Sealed sealed;
-  test::inScratchFolder(dir, [&] {
+  iotest::inScratchFolder(dir, [&] {
     SealedContent content = plain.content();
     content.finalGoesFirst = finalGoesFirst;
     std::vector<uint8_t> window(5);
@@ -66,35 +66,36 @@ TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
   const std::vector<uint8_t> bytes = {'?', 'A', 'V', 't', 1, 2, 3, 4, 5, 6, 7, 8, 9};
   const struct {
     const char* name;
-    void (*prepare)(const test::TempDir&);
+    void (*prepare)(const iotest::TempDir&);
   } kCases[] = {
-      {"nothing there", [](const test::TempDir&) {}},
+      {"nothing there", [](const iotest::TempDir&) {}},
       {"an old file",
-       [](const test::TempDir& d) {
-         test::writeFile(d.file(kFinal), {9, 9});
+       [](const iotest::TempDir& d) {
+         iotest::writeFile(d.file(kFinal), {9, 9});
        }},
       {"the final name a link to another file",
-       [](const test::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kFinal).c_str()), 0); }},
+       [](const iotest::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kFinal).c_str()), 0); }},
       {"the final name a hard link to another file",
-       [](const test::TempDir& d) {
+       [](const iotest::TempDir& d) {
          ASSERT_EQ(link(d.file("victim").c_str(), d.file(kFinal).c_str()), 0);
        }},
-      {"a leftover new file", [](const test::TempDir& d) { test::writeFile(d.file(kNew), {7}); }},
+      {"a leftover new file",
+       [](const iotest::TempDir& d) { iotest::writeFile(d.file(kNew), {7}); }},
       {"a link planted under the new file's name",
-       [](const test::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kNew).c_str()), 0); }},
+       [](const iotest::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kNew).c_str()), 0); }},
       {"a link to /dev/full under the new file's name",
-       [](const test::TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file(kNew).c_str()), 0); }},
+       [](const iotest::TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file(kNew).c_str()), 0); }},
   };
   for (const bool finalGoesFirst : {false, true}) {
     for (const auto& c : kCases) {
-      test::TempDir dir;
-      test::writeFile(dir.file("victim"), {1, 2, 3});
+      iotest::TempDir dir;
+      iotest::writeFile(dir.file("victim"), {1, 2, 3});
       c.prepare(dir);
       PlainContent plain{bytes};
       EXPECT_EQ(seal(dir, plain, finalGoesFirst).step, SealStep::kSealed) << c.name;
-      EXPECT_EQ(test::readFile(dir.file(kFinal)), bytes) << c.name;
-      EXPECT_FALSE(test::fileExists(dir.file(kNew))) << c.name;
-      EXPECT_EQ(test::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
+      EXPECT_EQ(iotest::readFile(dir.file(kFinal)), bytes) << c.name;
+      EXPECT_FALSE(iotest::fileExists(dir.file(kNew))) << c.name;
+      EXPECT_EQ(iotest::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
     }
   }
 }
@@ -106,7 +107,7 @@ TEST(SealNewFile, StepsThatStopIt) {
     const char* name;
     bool finalGoesFirst;
     bool stillTrue;
-    void (*prepare)(const test::TempDir&);
+    void (*prepare)(const iotest::TempDir&);
     SealStep step;
     int32_t stillTrueAsked;
     bool oldLeft;
@@ -114,12 +115,12 @@ TEST(SealNewFile, StepsThatStopIt) {
       {"withdrawn before the old file goes", true, false, nullptr, SealStep::kWithdrawn, 1, true},
       {"withdrawn before the rename", false, false, nullptr, SealStep::kWithdrawn, 1, true},
       {"a folder under the new file's name", true, true,
-       [](const test::TempDir& d) { ASSERT_EQ(mkdir(d.file(kNew).c_str(), 0755), 0); },
+       [](const iotest::TempDir& d) { ASSERT_EQ(mkdir(d.file(kNew).c_str(), 0755), 0); },
        SealStep::kRemoveLeftover, 0, true},
   };
   for (const auto& c : kCases) {
-    test::TempDir dir;
-    test::writeFile(dir.file(kFinal), {9, 9});
+    iotest::TempDir dir;
+    iotest::writeFile(dir.file(kFinal), {9, 9});
     if (c.prepare != nullptr) c.prepare(dir);
     PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
     plain.stillTrue = c.stillTrue;
@@ -127,9 +128,9 @@ TEST(SealNewFile, StepsThatStopIt) {
     EXPECT_EQ(sealed.step, c.step) << c.name;
     EXPECT_EQ(plain.stillTrueAsked, c.stillTrueAsked) << c.name;
     EXPECT_EQ(sealed.finalRemoved, !c.oldLeft) << c.name;
-    EXPECT_EQ(test::fileExists(dir.file(kFinal)), c.oldLeft) << c.name;
+    EXPECT_EQ(iotest::fileExists(dir.file(kFinal)), c.oldLeft) << c.name;
     if (c.oldLeft) {
-      EXPECT_EQ(test::readFile(dir.file(kFinal)), (std::vector<uint8_t>{9, 9})) << c.name;
+      EXPECT_EQ(iotest::readFile(dir.file(kFinal)), (std::vector<uint8_t>{9, 9})) << c.name;
     }
     struct stat info {};
     EXPECT_FALSE(lstat(dir.file(kNew).c_str(), &info) == 0 && S_ISREG(info.st_mode)) << c.name;
@@ -139,10 +140,10 @@ TEST(SealNewFile, StepsThatStopIt) {
 // A check that fails, or a content that ends early, is never sealed.
 TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
   for (const bool endsEarly : {false, true}) {
-    test::TempDir dir;
+    iotest::TempDir dir;
     PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
     Sealed sealed;
-    test::inScratchFolder(dir, [&] {
+    iotest::inScratchFolder(dir, [&] {
       SealedContent content = plain.content();
       if (endsEarly) {
         content.length += 1;
@@ -153,8 +154,8 @@ TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
       sealed = sealNewFile(kFinal, content, window.data(), 5);
     });
     EXPECT_EQ(sealed.step, endsEarly ? SealStep::kWrite : SealStep::kCompare) << endsEarly;
-    EXPECT_FALSE(test::fileExists(dir.file(kFinal))) << endsEarly;
-    EXPECT_FALSE(test::fileExists(dir.file(kNew))) << endsEarly;
+    EXPECT_FALSE(iotest::fileExists(dir.file(kFinal))) << endsEarly;
+    EXPECT_FALSE(iotest::fileExists(dir.file(kNew))) << endsEarly;
   }
 }
 
