@@ -54,7 +54,7 @@ chmod +x "$bin"/*
 
 base="cmake g++ make libgtest-dev libgmock-dev"
 fuzz="clang libclang-rt-14-dev"
-windows="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 qemu-user-static wine32:i386 zip unzip"
+windows="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 qemu-user-static wine32:i386 zip unzip clang-tidy"
 quiet="noninteractive: apt-get install -y -qq"
 
 # PATH for a user without sudo: the same tools less sudo.

@@ -21,9 +21,10 @@ for arg in "$@"; do
 done
 [ "$fuzz" = yes ] && packages+=(clang libclang-rt-14-dev)
 # The 32-bit Windows program runs under 32-bit Wine, an i386 package, which
-# this machine starts only through the user-mode emulator.
+# this machine starts only through the user-mode emulator; clang-tidy checks
+# the Windows files there.
 [ "$windows" = yes ] && packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-  wine64 qemu-user-static wine32:i386 zip unzip)
+  wine64 qemu-user-static wine32:i386 zip unzip clang-tidy)
 
 installed() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]

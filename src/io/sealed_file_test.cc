@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "io/file.h"
-#include "process.h"
+#include "io/test_files.h"
 
 namespace qrv {
 namespace {
@@ -56,9 +56,9 @@ struct PlainContent {
   }
 };
 
-Sealed seal(const test::TempDir& dir, PlainContent& plain, const SealOptions& options) {
+Sealed seal(const iotest::TempDir& dir, PlainContent& plain, const SealOptions& options) {
   Sealed sealed;
-  test::inScratchFolder(dir, [&] {
+  iotest::inScratchFolder(dir, [&] {
     std::vector<uint8_t> window(5);
     sealed = sealNewFile(kFinal, plain.source(), options, window.data(), 5);
   });
@@ -75,35 +75,36 @@ TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
   const std::vector<uint8_t> bytes = {'?', 'A', 'V', 't', 1, 2, 3, 4, 5, 6, 7, 8, 9};
   const struct {
     const char* name;
-    void (*prepare)(const test::TempDir&);
+    void (*prepare)(const iotest::TempDir&);
   } kCases[] = {
-      {"nothing there", [](const test::TempDir&) {}},
+      {"nothing there", [](const iotest::TempDir&) {}},
       {"an old file",
-       [](const test::TempDir& d) {
-         test::writeFile(d.file(kFinal), {9, 9});
+       [](const iotest::TempDir& d) {
+         iotest::writeFile(d.file(kFinal), {9, 9});
        }},
       {"the final name a link to another file",
-       [](const test::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kFinal).c_str()), 0); }},
+       [](const iotest::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kFinal).c_str()), 0); }},
       {"the final name a hard link to another file",
-       [](const test::TempDir& d) {
+       [](const iotest::TempDir& d) {
          ASSERT_EQ(link(d.file("victim").c_str(), d.file(kFinal).c_str()), 0);
        }},
-      {"a leftover new file", [](const test::TempDir& d) { test::writeFile(d.file(kNew), {7}); }},
+      {"a leftover new file",
+       [](const iotest::TempDir& d) { iotest::writeFile(d.file(kNew), {7}); }},
       {"a link planted under the new file's name",
-       [](const test::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kNew).c_str()), 0); }},
+       [](const iotest::TempDir& d) { ASSERT_EQ(symlink("victim", d.file(kNew).c_str()), 0); }},
       {"a link to /dev/full under the new file's name",
-       [](const test::TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file(kNew).c_str()), 0); }},
+       [](const iotest::TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file(kNew).c_str()), 0); }},
   };
   for (const bool finalGoesFirst : {false, true}) {
     for (const auto& c : kCases) {
-      test::TempDir dir;
-      test::writeFile(dir.file("victim"), {1, 2, 3});
+      iotest::TempDir dir;
+      iotest::writeFile(dir.file("victim"), {1, 2, 3});
       c.prepare(dir);
       PlainContent plain{bytes};
       EXPECT_EQ(seal(dir, plain, plain.options(finalGoesFirst)).step, SealStep::kSealed) << c.name;
-      EXPECT_EQ(test::readFile(dir.file(kFinal)), bytes) << c.name;
-      EXPECT_FALSE(test::fileExists(dir.file(kNew))) << c.name;
-      EXPECT_EQ(test::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
+      EXPECT_EQ(iotest::readFile(dir.file(kFinal)), bytes) << c.name;
+      EXPECT_FALSE(iotest::fileExists(dir.file(kNew))) << c.name;
+      EXPECT_EQ(iotest::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
     }
   }
 }
@@ -115,7 +116,7 @@ TEST(SealNewFile, StepsThatStopIt) {
     const char* name;
     bool finalGoesFirst;
     bool stillTrue;
-    void (*prepare)(const test::TempDir&);
+    void (*prepare)(const iotest::TempDir&);
     SealStep step;
     int32_t stillTrueAsked;
     bool oldLeft;
@@ -123,12 +124,12 @@ TEST(SealNewFile, StepsThatStopIt) {
       {"withdrawn before the old file goes", true, false, nullptr, SealStep::kWithdrawn, 1, true},
       {"withdrawn before the rename", false, false, nullptr, SealStep::kWithdrawn, 1, true},
       {"a folder under the new file's name", true, true,
-       [](const test::TempDir& d) { ASSERT_EQ(mkdir(d.file(kNew).c_str(), 0755), 0); },
+       [](const iotest::TempDir& d) { ASSERT_EQ(mkdir(d.file(kNew).c_str(), 0755), 0); },
        SealStep::kRemoveLeftover, 0, true},
   };
   for (const auto& c : kCases) {
-    test::TempDir dir;
-    test::writeFile(dir.file(kFinal), {9, 9});
+    iotest::TempDir dir;
+    iotest::writeFile(dir.file(kFinal), {9, 9});
     if (c.prepare != nullptr) c.prepare(dir);
     PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
     plain.stillTrue = c.stillTrue;
@@ -136,9 +137,9 @@ TEST(SealNewFile, StepsThatStopIt) {
     EXPECT_EQ(sealed.step, c.step) << c.name;
     EXPECT_EQ(plain.stillTrueAsked, c.stillTrueAsked) << c.name;
     EXPECT_EQ(sealed.left, c.oldLeft ? FinalName::kAsItWas : FinalName::kRemoved) << c.name;
-    EXPECT_EQ(test::fileExists(dir.file(kFinal)), c.oldLeft) << c.name;
+    EXPECT_EQ(iotest::fileExists(dir.file(kFinal)), c.oldLeft) << c.name;
     if (c.oldLeft) {
-      EXPECT_EQ(test::readFile(dir.file(kFinal)), (std::vector<uint8_t>{9, 9})) << c.name;
+      EXPECT_EQ(iotest::readFile(dir.file(kFinal)), (std::vector<uint8_t>{9, 9})) << c.name;
     }
     struct stat info {};
     EXPECT_FALSE(lstat(dir.file(kNew).c_str(), &info) == 0 && S_ISREG(info.st_mode)) << c.name;
@@ -148,7 +149,7 @@ TEST(SealNewFile, StepsThatStopIt) {
 // A check that fails, or a content that ends early, is never sealed.
 TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
   for (const bool endsEarly : {false, true}) {
-    test::TempDir dir;
+    iotest::TempDir dir;
     PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
     if (endsEarly) {
       plain.length = 8;
@@ -159,8 +160,8 @@ TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
     }
     const Sealed sealed = seal(dir, plain, plain.options(false));
     EXPECT_EQ(sealed.step, endsEarly ? SealStep::kWrite : SealStep::kCompare) << endsEarly;
-    EXPECT_FALSE(test::fileExists(dir.file(kFinal))) << endsEarly;
-    EXPECT_FALSE(test::fileExists(dir.file(kNew))) << endsEarly;
+    EXPECT_FALSE(iotest::fileExists(dir.file(kFinal))) << endsEarly;
+    EXPECT_FALSE(iotest::fileExists(dir.file(kNew))) << endsEarly;
   }
 }
 
@@ -169,32 +170,32 @@ TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
 TEST(SealNewFile, WithoutReplacingNeverTakesANameThatExists) {
   const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7};
   for (const bool taken : {false, true}) {
-    test::TempDir dir;
-    if (taken) test::writeFile(dir.file(kFinal), {9, 9});
+    iotest::TempDir dir;
+    if (taken) iotest::writeFile(dir.file(kFinal), {9, 9});
     PlainContent plain{bytes};
     const Sealed sealed = seal(dir, plain, plain.options(false, false));
     EXPECT_EQ(sealed.step, taken ? SealStep::kRename : SealStep::kSealed) << taken;
     EXPECT_EQ(sealed.left, taken ? FinalName::kAsItWas : FinalName::kNew) << taken;
     const std::vector<uint8_t> expected = taken ? std::vector<uint8_t>{9, 9} : bytes;
-    EXPECT_EQ(test::readFile(dir.file(kFinal)), expected) << taken;
-    EXPECT_FALSE(test::fileExists(dir.file(kNew))) << taken;
+    EXPECT_EQ(iotest::readFile(dir.file(kFinal)), expected) << taken;
+    EXPECT_FALSE(iotest::fileExists(dir.file(kNew))) << taken;
   }
 }
 
 // The final name may lie in another folder: the new file is made there, and
 // that folder's free space is the one measured.
 TEST(SealNewFile, IntoAnotherFolder) {
-  test::TempDir dir;
+  iotest::TempDir dir;
   ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
   PlainContent plain{{1, 2, 3}};
   Sealed sealed;
-  test::inScratchFolder(dir, [&] {
+  iotest::inScratchFolder(dir, [&] {
     std::vector<uint8_t> window(5);
     sealed = sealNewFile("sub/final.dat", plain.source(), plain.options(false), window.data(), 5);
   });
   EXPECT_EQ(sealed.step, SealStep::kSealed);
-  EXPECT_EQ(test::readFile(dir.file("sub/final.dat")), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_FALSE(test::fileExists(dir.file("sub/final.dat.tmp")));
+  EXPECT_EQ(iotest::readFile(dir.file("sub/final.dat")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(iotest::fileExists(dir.file("sub/final.dat.tmp")));
 }
 
 TEST(FolderOf, ThePathBeforeTheLastSeparator) {

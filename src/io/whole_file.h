@@ -56,7 +56,7 @@ enum class LoadResult {
 // Loads the file `name` whole. Anything but a regular file (a folder, a pipe,
 // a device, whatever is swapped in under the name) is refused as soon as it
 // is open, before a byte is read, so that nothing can block.
-LoadResult loadWholeFile(const char* name, WholeFile& file);
+LoadResult loadWholeFile(const char* name, WholeFile& image);
 
 enum class FileChange {
   kUnchanged,
@@ -65,9 +65,9 @@ enum class FileChange {
   kReplaced,  // the name now stands for another file, or for none
 };
 
-// Whether the file loaded into `file` is still as it was when it was
+// Whether the file loaded into `image` is still as it was when it was
 // opened, and still under `name`; a checksummed one also has the same
 // bytes.
-FileChange checkFileUnchanged(const char* name, const WholeFile& file);
+FileChange checkFileUnchanged(const char* name, const WholeFile& image);
 
 }  // namespace qrv

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "io/checksum.h"
-#include "process.h"
+#include "io/test_files.h"
 
 namespace qrv {
 namespace {
@@ -58,9 +58,9 @@ TEST(ModifiedLately, OnlyAFileWrittenInTheLastSecondsOrAheadOfTheClock) {
       {"an hour ahead of the clock", -3600, true},
   };
   for (const auto& c : kCases) {
-    test::TempDir dir;
+    iotest::TempDir dir;
     const std::string path = dir.file("f");
-    test::writeFile(path, {1, 2, 3});
+    iotest::writeFile(path, {1, 2, 3});
     if (c.secondsAgo != 0) {
       struct timespec now {};
       clock_gettime(CLOCK_REALTIME, &now);
@@ -75,9 +75,9 @@ TEST(ModifiedLately, OnlyAFileWrittenInTheLastSecondsOrAheadOfTheClock) {
 // write in place after the load shows either way.
 TEST(CheckFileUnchanged, ChecksumOnlyOfFilesWrittenLately) {
   for (const bool lately : {true, false}) {
-    test::TempDir dir;
+    iotest::TempDir dir;
     const std::string path = dir.file("f");
-    test::writeFile(path, std::vector<uint8_t>(4096, 7));
+    iotest::writeFile(path, std::vector<uint8_t>(4096, 7));
     struct timespec old {};
     clock_gettime(CLOCK_REALTIME, &old);
     if (!lately) old.tv_sec -= 3600;
@@ -101,11 +101,11 @@ TEST(CheckFileUnchanged, ChecksumOnlyOfFilesWrittenLately) {
 TEST(CheckFileUnchanged, AWriteTheTimesDoNotShowIsFoundByTheSum) {
   for (const bool mapped : {true, false}) {
     for (const bool written : {false, true}) {
-      test::TempDir dir;
+      iotest::TempDir dir;
       const std::string path = dir.file("f");
       std::vector<uint8_t> bytes(200003);  // a last window off the block size
       for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 251);
-      test::writeFile(path, bytes);
+      iotest::writeFile(path, bytes);
       WholeFile image;
       ASSERT_EQ(loadWholeFile(path.c_str(), image), LoadResult::kLoaded);
       ASSERT_TRUE(image.checksummed) << "written just now";

@@ -101,6 +101,22 @@ aligned=$(grep -E $'\tvmov(dqa|aps|apd)[0-9]* .*%[yz]mm' <<<"$code64" | grep '(%
 [ -z "$aligned" ] && check "x86_64 build: no aligned wide vector move to or from memory" ok \
   || { check "x86_64 build: no aligned wide vector move to or from memory" no; head -5 <<<"$aligned"; }
 
+# The -win32.cc files, which the Linux build's parameter_limit cannot
+# compile, under the same clang-tidy rules (.clang-tidy): with the i686
+# build's flags, for the MinGW target and its compiler's C++ library, which
+# clang does not find by itself.
+source=$(cd "$(dirname "$0")/../.." && pwd)
+tidy_args=(-p "$win32build" --quiet --extra-arg=--target=i686-w64-mingw32 --header-filter="^$source/src/")
+while read -r dir; do tidy_args+=("--extra-arg=-isystem$dir"); done < <(
+  i686-w64-mingw32-g++-posix -E -x c++ -v /dev/null 2>&1 \
+    | sed -n '/<\.\.\.> search starts/,/End of search/p' | grep '/c++')
+if tidy=$(clang-tidy "${tidy_args[@]}" "$source"/src/*/*-win32.cc 2>&1); then
+  check "clang-tidy finds nothing in the -win32.cc files" ok
+else
+  check "clang-tidy finds nothing in the -win32.cc files" no
+  grep -v 'warnings\( and [0-9]* errors\)\? generated' <<<"$tidy" | head -20 || true
+fi
+
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Set up the throwaway prefix once, so the first case is not timed with it.
 timeout 300 setsid "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true

@@ -1,10 +1,11 @@
-#include "clean/clean.h"
+#include "stage/clean_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "clean/clean.h"
 #include "clean/filtered_image.h"
 #include "dbgen/dbgen.h"
 #include "dbgen/malformed.h"
@@ -13,13 +14,13 @@
 #include "scan/census.h"
 #include "scan/header.h"
 #include "scan/type_tag.h"
-#include "stage/clean_memory.h"
 
 namespace qrv {
 namespace {
 
-// The clean both programs run, on valid and damaged databases, with the
-// run's window and with windows that put edges inside records.
+// The clean both programs run, in the memory sized for it here, on valid
+// and damaged databases, with the run's window and with windows that put
+// edges inside records.
 TEST(CleanImage, MatchesThePlainReference) {
   std::vector<gen::NamedDatabase> databases = gen::malformedDatabases();
   databases.push_back({"worked example", gen::generateDatabase(gen::workedExampleShape())});

@@ -1,0 +1,63 @@
+// For the ground floor's own tests: scratch folders and files made with the
+// standard library alone, so that io is tested with nothing built above it
+// (tests/process.h brings the database generator along).
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qrv::iotest {
+
+// A new empty folder, removed with all it holds when it goes.
+struct TempDir {
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qrviotest.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+// Runs `body` with the current folder set to `dir`, then goes back.
+template <typename Body>
+void inScratchFolder(const TempDir& dir, Body&& body) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  body();
+  std::filesystem::current_path(home);
+}
+
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (out.fail()) throw std::runtime_error("cannot write " + path);
+}
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True when anything is there under `path`, a link to nothing included.
+inline bool fileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+}  // namespace qrv::iotest
