@@ -40,7 +40,7 @@ template <typename Code>
 struct Refusal {
   Code code;
   std::string_view cause;
-  std::string_view errorLine;
+  std::string_view codeLine;  // the error line of the code
 };
 
 // Writes the refusal's cause (filled with `values`) and its error line, and
@@ -48,7 +48,7 @@ struct Refusal {
 template <typename Code>
 Code fail(const Refusal<Code>& refusal, std::initializer_list<MessageValue> values = {}) {
   say(refusal.cause, values);
-  say(refusal.errorLine);
+  say(refusal.codeLine);
   return refusal.code;
 }
 
