@@ -340,6 +340,7 @@ TEST(Guide, ReleaseTextKeepsEveryQuoteOnOneLine) {
   const std::string text = releaseText();
   ASSERT_NE(text.find("Operator's guide\n"), std::string::npos) << text.substr(0, 200);
   EXPECT_EQ(text.find('`'), std::string::npos);
+  EXPECT_EQ(text.find('|'), std::string::npos);
   EXPECT_EQ(text.find("<!--"), std::string::npos);
   for (const std::string& span : codeSpans(guideText())) {
     if (span.find(' ') == std::string::npos) continue;
