@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 VERSION := $(shell sed -n 's/^project.qrvclean VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 RELEASE_ZIP = dist/qrvclean-$(VERSION)-win32.zip
 
-.PHONY: all build test demo clean format windows release test-windows bench bench-windows test-sanitize fuzz
+.PHONY: all build test demo clean format windows release test-windows wine-run bench bench-windows test-sanitize fuzz
 # Each target installs, builds and runs in its own steps; two of them side by
 # side would run two package installs at once.
 .NOTPARALLEL:
@@ -50,6 +50,15 @@ release: windows
 # Runs the programs taken out of the release zip, and the x86_64 build.
 test-windows: build release
 	tests/windows/test-windows.sh $(BUILD) $(RELEASE_ZIP) build-win-x86_64 $(VERSION) build-win-i686
+
+# One Windows program run by hand under Wine in the folder DIR, as an
+# operator runs it: the shipped 32-bit build (through the emulator, one to
+# three minutes), or with ARCH=x86_64 the 64-bit one (tools/wine-run.sh).
+PROGRAM ?= qrvclean
+ARCH ?= i686
+DIR ?= .
+wine-run: windows
+	tools/wine-run.sh build-win-$(ARCH)/$(PROGRAM).exe $(DIR)
 
 # Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
