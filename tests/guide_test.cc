@@ -58,6 +58,7 @@ const std::vector<GuideLine> kLines = {
      {{"qrvsetcount", -1}}},
     {"Fatal:  Couldn't read Qrvdata.out! Nothing was changed.", {{"qrvsetcount", -1}}},
     {"Fatal:  Couldn't open Qrvdata.out:", {{"qrvsetcount", -1}}},
+    {"Fatal:  Couldn't look at Qrvdata.out:", {{"qrvsetcount", -1}}},
     {"Fatal:  Couldn't read Qrvdata.out:", {{"qrvsetcount", -1}}},
     {"Fatal:  Qrvdata.out is N bytes long, shorter than the clean of Qrvdata.sds",
      {{"qrvsetcount", -2}}},
