@@ -279,8 +279,10 @@ bool heldByAnotherProgram(int error, const char* name) {
 }
 
 bool diskIsFull(int error) {
+  // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+  constexpr int kDiskQuotaExceeded = 1295;
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
-         error == ERROR_DISK_QUOTA_EXCEEDED;
+         error == kDiskQuotaExceeded;
 }
 
 void removeNewFileOnInterruption(const char* name) {
