@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,7 @@ Sample runIn(const std::vector<std::string>& argv, const fs::path& dir, int expe
   std::error_code error;
   fs::remove(dir / "Qrvdata.out", error);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = startDetached(argv, dir.string(), true);
+  const pid_t pid = startDetached({.argv = argv, .dir = dir.string(), .err = STDERR_FILENO});
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);

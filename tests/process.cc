@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +30,38 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, error);
 }
 
+namespace {
+
+// The options that act inside the started process, before the program runs.
+void applyOptions(const void* context) {
+  const RunOptions& options = *static_cast<const RunOptions*>(context);
+  if (options.addressSpaceLimit > 0) {
+    const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                       static_cast<rlim_t>(options.addressSpaceLimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (options.fileSizeLimit > 0) {
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                       static_cast<rlim_t>(options.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.failMallocSize > 0) {
+    setenv("LD_PRELOAD", QRV_FAIL_MALLOC_PATH, 1);
+    setenv("QRV_FAIL_MALLOC_SIZE", std::to_string(options.failMallocSize).c_str(), 1);
+  }
+  if (!options.seams.empty()) {
+    setenv("LD_PRELOAD", QRV_SEAMS_PATH, 1);
+    // A sanitized program wants its runtime first; the seams come first.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    for (const auto& [name, value] : options.seams) setenv(name.c_str(), value.c_str(), 1);
+  }
+  if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    _exit(122);
+  }
+}
+
+}  // namespace
+
 RunResult runCleaner(const std::string& dir, const RunOptions& options) {
   return runProgram(QRVCLEAN_PATH, dir, options);
 }
@@ -49,48 +80,18 @@ RunResult runProgram(const std::string& path, const std::string& dir, const RunO
   }
   int outPipe[2];
   int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, 0);
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    if (options.addressSpaceLimit > 0) {
-      const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
-                         static_cast<rlim_t>(options.addressSpaceLimit)};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    if (options.fileSizeLimit > 0) {
-      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
-                         static_cast<rlim_t>(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.failMallocSize > 0) {
-      setenv("LD_PRELOAD", QRV_FAIL_MALLOC_PATH, 1);
-      setenv("QRV_FAIL_MALLOC_SIZE", std::to_string(options.failMallocSize).c_str(), 1);
-    }
-    if (!options.seams.empty()) {
-      setenv("LD_PRELOAD", QRV_SEAMS_PATH, 1);
-      // A sanitized program wants its runtime first; the seams come first.
-      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-      for (const auto& [name, value] : options.seams) setenv(name.c_str(), value.c_str(), 1);
-    }
-    if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-      _exit(122);
-    }
-    std::vector<char*> argv;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = options.args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(121);
+  // Close-on-exec, so that the program holds only the ends it is given.
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
   }
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  const pid_t pid = startDetached({.argv = argv,
+                                   .dir = dir,
+                                   .out = outPipe[1],
+                                   .err = errPipe[1],
+                                   .prepare = applyOptions,
+                                   .context = &options});
   close(outPipe[1]);
   close(errPipe[1]);
   RunResult result;
@@ -117,21 +118,15 @@ RunResult runProgram(const std::string& path, const std::string& dir, const RunO
   for (const pollfd& f : fds) {
     if (f.fd >= 0) close(f.fd);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  result.status = waitForExit(pid);
   return result;
 }
 
 int startProgram(const std::string& program, const std::string& dir) {
-  return startDetached({program}, dir, false);
+  return startDetached({.argv = {program}, .dir = dir});
 }
 
-int waitForProgram(int pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
+int waitForProgram(int pid) { return waitForExit(pid); }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!gen::saveDatabase(path, bytes)) throw std::runtime_error("cannot write " + path);

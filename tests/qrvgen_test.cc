@@ -2,16 +2,17 @@
 // lines, and that a bad one writes nothing and says what is wrong.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dbgen/dbgen.h"
 #include "process.h"
+#include "spawn/spawn.h"
 
 namespace qrv::test {
 namespace {
@@ -33,24 +34,16 @@ GenRun runGen(const std::string& dir, const std::vector<std::string>& args) {
   const TempDir logs;
   const std::string outPath = logs.file("out");
   const std::string errPath = logs.file("err");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(120);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv{const_cast<char*>(QRVGEN_PATH)};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(QRVGEN_PATH, argv.data());
-    _exit(121);
-  }
-  int raw = 0;
-  waitpid(pid, &raw, 0);
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0 || err < 0) throw std::runtime_error("cannot open the logs in " + logs.path);
+  std::vector<std::string> argv{QRVGEN_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = startDetached({.argv = argv, .dir = dir, .out = out, .err = err});
+  close(out);
+  close(err);
   GenRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+  run.status = waitForProgram(pid);
   run.out = readText(outPath);
   run.err = readText(errPath);
   return run;

@@ -17,11 +17,11 @@
 
 namespace qrv {
 
-// The working memory of one clean, had before anything is touched, so that
-// a clean never stops half way for want of it.
+// The working memory of one clean, all allocated before anything is touched,
+// so that a clean never stops halfway for lack of memory.
 struct CleanMemory {
-  RecordTable characters;      // the census's character count of rows
-  RecordTable ships;           // the census's ship count of rows
+  RecordTable characters;      // a row for each character the census counted
+  RecordTable ships;           // a row for each ship the census counted
   Array<SortedKey> keptKeys;   // characters.count entries
   Array<int32_t> keyBuckets;   // keyBucketEntries(characters.count) entries
   Array<ByteRange> ranges;     // characters.count + ships.count entries

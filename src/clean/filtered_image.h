@@ -45,8 +45,8 @@ int32_t assembleFilteredImageAt(VectorLevel level, const TextCell* textImage, in
 
 // Input bytes per window of the text image in a run: 32 KiB of cells, which
 // stay in the processor's nearest cache between the passes over a window.
-// The whole image's text at once would be four times the input in memory
-// touched for the first time, and that, not the texts, was most of a
+// The whole image's text at once would touch four times the input's size in
+// fresh memory, and those first touches, not the texts, took most of a
 // clean's time.
 inline constexpr int32_t kTextWindowLength = 1 << 13;
 

@@ -25,16 +25,18 @@ struct SortedKey {
   int32_t row;
 };
 
-// Entries of the scratch that tells where each value of a key's first two
-// bytes begins among the sorted kept keys: one per value, and the end.
+// The values of a key's first two bytes. A scratch table says where each
+// value begins among the sorted kept keys: one entry per value, plus one for
+// the end.
 inline constexpr int32_t kKeyBuckets = 1 << 16;
 
-// Characters from which the ship rule uses that scratch: fewer keys sit in
-// the nearest caches, where a search by halves does not wait on memory.
+// The number of characters from which the ship rule uses that table: fewer
+// keys fit in the nearest caches, where a binary search does not wait on
+// memory.
 inline constexpr int32_t kKeyBucketsFrom = 1024;
 
-// The entries of that scratch for `characters` rows: kKeyBuckets + 1, or
-// none.
+// The number of entries of that table for `characters` rows: kKeyBuckets + 1,
+// or none.
 inline int32_t keyBucketEntries(int32_t characters) {
   return characters >= kKeyBucketsFrom ? kKeyBuckets + 1 : 0;
 }

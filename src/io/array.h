@@ -1,5 +1,6 @@
-// The arrays of the run's tables and buffers: exactly their size, from the C
-// heap (buffers.h allocates them), so that the sanitizers see their edges.
+// The arrays behind the run's tables and buffers. They come from the C heap at
+// exactly their size (buffers.h allocates them), so that the sanitizers catch
+// any access past their ends.
 #pragma once
 
 #include <cstdlib>

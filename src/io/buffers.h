@@ -1,6 +1,6 @@
-// The run's memory: every buffer and array is had here, sized from a length
-// or a count found earlier, and a request that cannot be met comes back
-// empty instead of throwing, so the run can say what it could not hold.
+// The run's memory: every buffer and array is allocated here, sized from a
+// length or a count found earlier. A request that cannot be met returns an
+// empty array instead of throwing, so the run can say what it could not hold.
 #pragma once
 
 #include <algorithm>
@@ -15,11 +15,11 @@
 
 namespace qrv {
 
-// n bytes (at least one) for an array (scan/array.h), or null when memory is
-// short or n does not fit the address space (as on 32-bit Windows). A large
-// one starts where huge pages can cover it and has all its whole huge pages
-// advised, before any is touched: record tables of a few MB, touched once
-// row by row, cost most of their time in first touches otherwise.
+// Allocates n bytes (at least one) for an array (io/array.h), or returns null
+// when memory is short or n does not fit the address space (as on 32-bit
+// Windows). A large block starts on a huge-page boundary, and every whole huge
+// page in it is advised before any byte is touched: otherwise record tables of
+// a few MB, touched once row by row, spend most of their time on first touches.
 void* allocateArrayBytes(int64_t n);
 
 // Allocates n elements (at least one), left uninitialised, or returns null

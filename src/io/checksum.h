@@ -1,8 +1,8 @@
 // A checksum of a run of bytes, to tell whether they are still what they
 // were: two sums over 64-bit words, the second weighing each word by its
-// place, so that a changed, moved or swapped stretch changes it. Not proof
-// against anyone choosing bytes to defeat it; a file rewritten by another
-// program is not that.
+// place, so that a changed, moved or swapped stretch changes it. It does not
+// resist bytes chosen on purpose to defeat it; a file rewritten by another
+// program is no such attack.
 #pragma once
 
 #include <cstdint>

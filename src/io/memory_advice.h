@@ -15,9 +15,9 @@ namespace qrv {
 // ignored.
 void adviseLargeBuffer(void* p, int64_t n);
 
-// n bytes for a large buffer, freed with std::free, started where advice
-// can cover all of it: on a huge page where advice is taken. Null when
-// memory is short.
+// Allocates n bytes for a large buffer, to be freed with std::free. Where the
+// system takes huge-page advice, the buffer starts on a huge-page boundary, so
+// that the advice can cover all of it. Returns null when memory is short.
 void* allocateLargeBuffer(int64_t n);
 
 }  // namespace qrv

@@ -22,8 +22,8 @@ struct ObjectCensus {
 };
 
 // Counts the objects of the image (countObjects) and the six classes, in one
-// pass, and accounts the classes against the objects. The run checks the
-// total against the header before it looks at the rest.
+// pass, and works out how many objects the classes leave unaccounted for. The
+// run checks the total against the header before it looks at the rest.
 ObjectCensus takeCensus(const uint8_t* bytes, int32_t length);
 
 }  // namespace qrv

@@ -48,9 +48,9 @@ void writeHeaderObjectCount(uint8_t* header, int32_t count);
 // The count an image holds once that count is written into its own header:
 // the count's bytes can complete a tag prefix with the bytes around them
 // (such as "?AV" in bytes 1 to 3 and "t" in byte 4), so the count written
-// can change the count found. Writes the count into the header and returns true when
-// some count agrees with itself, choosing the smallest such count; returns
-// false, the image unchanged, when none does. `total` is the image's object
+// can change the count found. When some count agrees with itself, writes the
+// smallest such count into the header and returns true; when none does,
+// returns false and leaves the image unchanged. `total` is the image's object
 // count as it stands. Looks at the first kCountNeighbourhood bytes only, so
 // a copy of those stands for the whole image.
 // REQUIRES: length >= kHeaderLength.

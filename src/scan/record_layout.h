@@ -1,9 +1,8 @@
-// The layout of a database as the cleaner reads it. The header (header.h),
-// then records. A record starts 13 bytes
-// before its type tag; its first four bytes are a little-endian length
-// field, and the record is the field's value plus 8 bytes long. Six bytes at
-// a fixed place in the record are its owner key: +38 in a character, +42 in a
-// ship.
+// The layout of a database as the cleaner reads it: the header (header.h),
+// then records. A record starts 13 bytes before its type tag; its first four
+// bytes are a little-endian length field, and the record is the field's value
+// plus 8 bytes long. Six bytes at a fixed place in the record are its owner
+// key: +38 in a character, +42 in a ship.
 #pragma once
 
 #include <cstdint>

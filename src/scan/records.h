@@ -22,9 +22,9 @@ namespace qrv {
 inline constexpr int32_t kDamagedLength = -1;
 
 // Fills the offset column of each table with the offset of every character
-// and every ship record, in increasing order; at most table.count entries
-// are found for each, and rows left over get an offset of -1. Both classes are found in one scan of
-// the image.
+// and every ship record, in increasing order, both classes in one scan of the
+// image. At most table.count records are found for each; rows left over get
+// an offset of -1.
 void findRecordOffsets(const uint8_t* bytes, int32_t length, RecordTable& characters,
                        RecordTable& ships);
 

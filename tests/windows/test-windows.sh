@@ -33,7 +33,9 @@ check() {  # name, condition result
 
 scratch=$(mktemp -d)
 # The prefix's server outlives the runs; it must end before its folder goes.
-trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# The small disk's tmpfs too, should a case stop before it is unmounted.
+trap '"$wineserver" -k 2>/dev/null || true; umount "$scratch/small-disk" 2>/dev/null || true
+  rm -rf "$scratch"' EXIT
 
 # The release zip: the two programs, the guide and the SHA-256 list, which
 # checks out; text files with CR LF line ends only.
@@ -326,6 +328,49 @@ run_case x86_64 setcount-cut --setcount --cut-output --size 300000 --seed 22
 # A read-only Qrvdata.out: one answer in both programs, the Linux one.
 run_case x86_64 readonly-clean --old-output --readonly-output --size 200000 --seed 9
 run_case x86_64 readonly-setcount --setcount --readonly-output --size 300000 --seed 23
+
+# The database folder on a small file system of its own, where the clean
+# does not fit: the free space must be that folder's, not the current
+# drive's root (Wine's Z:, which is /, with room to spare), or last month's
+# Qrvdata.out goes before the write fails. A tmpfs needs mount, which CI's
+# root may do; elsewhere the case is skipped.
+small_disk_case() {
+  local disk="$scratch/small-disk" linux_dir="$scratch/small-disk-linux"
+  mkdir -p "$disk" "$linux_dir"
+  if ! mount -t tmpfs -o size=2m tmpfs "$disk" 2>/dev/null; then
+    echo "skip x86_64 small-disk: cannot mount a tmpfs here (mount needs root)"
+    return 0
+  fi
+  # 1.1 MB of database on 2 MiB leaves about 0.9 MB for a clean of about 1.1.
+  "$gen" "$linux_dir/Qrvdata.sds" --size 1200000 --seed 41 >/dev/null
+  cp "$linux_dir/Qrvdata.sds" "$disk/Qrvdata.sds"
+  printf 'last month' >"$disk/Qrvdata.out"
+  (cd "$linux_dir" && setsid "$linux/qrvclean" </dev/null >/dev/null 2>&1) || true
+  local needed status=0 free
+  needed=$(stat -c %s "$linux_dir/Qrvdata.out" 2>/dev/null || echo none)
+  (cd "$disk" && timeout 120 setsid "$wine" "$win64/qrvclean.exe" </dev/null \
+    >"$scratch/small-disk.txt" 2>/dev/null) || status=$?
+  free=$(tr -d '\r' <"$scratch/small-disk.txt" \
+    | sed -n "s/^Fatal:  The disk has \([0-9]*\) bytes free here, and the clean needs $needed\. .*/\1/p")
+  [ -n "$free" ] && [ "$free" -le $((2 << 20)) ] \
+    && check "x86_64 small-disk: refused, $free bytes free in the folder, $needed needed" ok \
+    || { check "x86_64 small-disk: no refusal that counts the folder's free bytes ('$free')" no
+         tr -d '\r' <"$scratch/small-disk.txt" | grep '^Fatal' || true; }
+  tr -d '\r' <"$scratch/small-disk.txt" | grep -qxF "        Qrvdata.out was left as it was." \
+    && check "x86_64 small-disk: says Qrvdata.out was left as it was" ok \
+    || check "x86_64 small-disk: says Qrvdata.out was left as it was" no
+  [ "$status" = 250 ] && check "x86_64 small-disk: exit status 250" ok \
+    || check "x86_64 small-disk: exit status $status, wanted 250" no
+  cmp -s "$disk/Qrvdata.out" <(printf 'last month') \
+    && check "x86_64 small-disk: last month's Qrvdata.out left as it was" ok \
+    || check "x86_64 small-disk: last month's Qrvdata.out changed or gone" no
+  [ -e "$disk/Qrvdata.out.tmp" ] && check "x86_64 small-disk: no new file left behind" no \
+    || check "x86_64 small-disk: no new file left behind" ok
+  cmp -s "$disk/Qrvdata.sds" "$linux_dir/Qrvdata.sds" && check "x86_64 small-disk: input unchanged" ok \
+    || check "x86_64 small-disk: input unchanged" no
+  umount "$disk" 2>/dev/null || umount -l "$disk" || true
+}
+small_disk_case
 
 # Another program holding a file under a run (x86_64): held_case name,
 # program, wait-for, held file, how, ms, expected status, expected words
