@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -399,6 +400,88 @@ TEST(Faults, TheStateSaidAfterEachStepIsTheFolders) {
         }
       }
     }
+  }
+}
+
+// The last checks that Qrvdata.sds did not move fail themselves (a stat of
+// it by name, an fstat of it held open), from the load on or from the new
+// file's first write on: the run says so, with the system's reason, and
+// ends as for a moved input, never "Done!".
+TEST(Faults, InputChecksThatFail) {
+  const std::vector<uint8_t> db = smallDatabase();
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  const std::string cannotCheck =
+      "Fatal:  Couldn't check that Qrvdata.sds did not change while it was being cleaned: "
+      "Input/output error.\n";
+  const std::string untouched = "        Qrvdata.out was left as it was.\n";
+  const std::string noOutput = "        There is no Qrvdata.out now.\n";
+  const struct {
+    bool cleaner;
+    const char* point;
+    std::string ending;
+    int status;
+    bool outputLeft;
+  } kCases[] = {
+      // qrvclean looks before the old output goes, and again before the rename.
+      {true, "load", cannotCheck + untouched + "Fatal:  Error (-1) encountered. Shutting down.\n",
+       255, true},
+      {true, "write", cannotCheck + noOutput + "Fatal:  Error (-6) encountered. Shutting down.\n",
+       250, false},
+      {false, "load", cannotCheck + untouched + "Fatal:  Error (-8) encountered. Shutting down.\n",
+       248, true},
+      {false, "write", cannotCheck + untouched + "Fatal:  Error (-8) encountered. Shutting down.\n",
+       248, true},
+  };
+  for (const char* failing : {"failstat", "failfstat"}) {
+    for (const auto& c : kCases) {
+      TempDir dir;
+      writeFile(dir.file("Qrvdata.sds"), db);
+      const std::vector<uint8_t> before = c.cleaner ? std::vector<uint8_t>{4, 5, 6} : clean;
+      writeFile(dir.file("Qrvdata.out"), before);
+      const RunResult run = runProgram(
+          c.cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path,
+          {.args = {}, .seams = {{"QRV_MOVE_INPUT_AT", c.point}, {"QRV_MOVE_INPUT", failing}}});
+      const std::string at = std::string(c.cleaner ? "qrvclean, " : "qrvsetcount, ") + failing +
+                             " from " + c.point + "\n" + run.out;
+      EXPECT_EQ(run.status, c.status) << at;
+      EXPECT_TRUE(run.out.ends_with(c.ending + "\nPress any key to exit...")) << at;
+      EXPECT_EQ(run.err, "") << at;
+      EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << at;
+      if (c.outputLeft) {
+        EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << at;
+      } else {
+        EXPECT_FALSE(fileExists(dir.file("Qrvdata.out"))) << at;
+      }
+      EXPECT_FALSE(fileExists(dir.file("Qrvdata.out.tmp"))) << at;
+    }
+  }
+}
+
+// A bus error at an address outside the input's mapping (here a read past
+// the end of another mapped file, cut short) is no cut of the input: it
+// ends the program as it would without the handler, never a page of zeros
+// read on. What a killed run leaves: the new file, and for qrvclean no
+// Qrvdata.out, as it went before the first write.
+TEST(Faults, ABusErrorOutsideTheInputEndsTheProgram) {
+  const std::vector<uint8_t> db = smallDatabase();
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  for (const bool cleaner : {true, false}) {
+    TempDir dir;
+    writeFile(dir.file("Qrvdata.sds"), db);
+    const std::vector<uint8_t> before = cleaner ? std::vector<uint8_t>{4, 5, 6} : clean;
+    writeFile(dir.file("Qrvdata.out"), before);
+    const RunResult run = runProgram(
+        cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path,
+        {.args = {}, .seams = {{"QRV_MOVE_INPUT_AT", "write"}, {"QRV_MOVE_INPUT", "busfault"}}});
+    const std::string at = std::string(cleaner ? "qrvclean\n" : "qrvsetcount\n") + run.out;
+    EXPECT_EQ(run.status, -SIGBUS) << at;
+    EXPECT_EQ(run.out.find("Done!"), std::string::npos) << at;
+    EXPECT_EQ(readFile(dir.file("Qrvdata.sds")), db) << at;
+    EXPECT_EQ(fileExists(dir.file("Qrvdata.out")), !cleaner) << at;
+    if (!cleaner) {
+      EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << at;
+    }
+    EXPECT_TRUE(fileExists(dir.file("Qrvdata.out.tmp"))) << at;
   }
 }
 

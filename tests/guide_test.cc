@@ -86,6 +86,8 @@ const std::vector<GuideLine> kLines = {
      {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}}},
     {"Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the",
      {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}}},
+    {"Fatal:  Couldn't check that Qrvdata.sds did not change while it was being cleaned:",
+     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}}},
     {"Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).",
      {{"qrvclean", -1}, {"qrvsetcount", -3}}},
     {"Fatal:  Qrvdata.out.tmp, left by an earlier run or put there by another program, is in",

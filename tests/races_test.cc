@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +209,229 @@ TEST(Races, InputMovesAtNamedPointsOfTheRun) {
         }
         EXPECT_TRUE(r.out.ends_with(ending + kPrompt)) << at;
       }
+    }
+  }
+}
+
+// A byte inside a record the clean keeps, away from tags, lengths and keys:
+// flipped, the clean differs in that one byte alone.
+size_t keptByte(const std::vector<uint8_t>& db) {
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  const std::string_view tag = "?AVtServCharacter@@";
+  for (size_t at = 0; at + 200 < db.size(); ++at) {
+    if (std::memcmp(db.data() + at, tag.data(), tag.size()) != 0) continue;
+    std::vector<uint8_t> flipped = db;
+    flipped[at + 120] ^= 0x5A;
+    const std::vector<uint8_t> now = oracle::filtered(flipped.data(), flipped.size());
+    if (now.size() != clean.size()) continue;
+    int differences = 0;
+    for (size_t i = 0; i < now.size(); ++i) differences += now[i] != clean[i] ? 1 : 0;
+    if (differences == 1) return at + 120;
+  }
+  return 0;
+}
+
+// Another program that writes Qrvdata.sds through a shared mapping alone:
+// started before the run, it maps the file, stores into every page, and
+// lets go of the file itself; told through `fifos`.go, it flips the byte at
+// `at` through the mapping and says so through `fifos`.done. No write()
+// and no msync: stores into pages already written move no times.
+struct SharedWriter {
+  int pid = -1;
+  SharedWriter(const std::string& path, size_t at, const std::string& fifos) {
+    EXPECT_EQ(mkfifo((fifos + ".go").c_str(), 0600), 0);
+    EXPECT_EQ(mkfifo((fifos + ".done").c_str(), 0600), 0);
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid = fork();
+    if (pid == 0) {
+      const int fd = open(path.c_str(), O_RDWR);
+      struct stat info {};
+      fstat(fd, &info);
+      const auto n = static_cast<size_t>(info.st_size);
+      auto* const bytes = static_cast<volatile uint8_t*>(
+          mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+      if (bytes == MAP_FAILED) _exit(1);
+      close(fd);
+      for (size_t page = 0; page < n; page += 4096) bytes[page] = bytes[page];
+      if (write(ready[1], "r", 1) != 1) _exit(1);
+      char byte = 0;
+      const int go = open((fifos + ".go").c_str(), O_RDONLY);
+      if (go < 0 || read(go, &byte, 1) != 1) _exit(1);
+      bytes[at] = static_cast<uint8_t>(bytes[at] ^ 0x5A);
+      const int done = open((fifos + ".done").c_str(), O_WRONLY);
+      if (done < 0 || write(done, "d", 1) != 1) _exit(1);
+      close(done);
+      // Holds the mapping until it is ended.
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the writer did not start";
+    close(ready[0]);
+  }
+  ~SharedWriter() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// Changes to Qrvdata.sds that leave no trace in its size or times, made at
+// named points of a run after it first looked at it: a writer through a
+// shared mapping, where no lease tells of it (a file system without leases,
+// or another user's file), and a save in place whose times are put back, on
+// a file system that keeps no change time. Both are found by the hash of
+// the file's bytes, however long ago it was last written; a writer that a
+// lease tells of is refused at once.
+TEST(Races, InputChangedWithoutATraceInItsTimes) {
+  const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(1 << 20, 21));
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  const size_t at = keptByte(db);
+  ASSERT_NE(at, 0u) << "no kept character record";
+  const std::vector<uint8_t> lastMonths = {0x55, 0x55};
+  const std::string kChanged =
+      "Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
+      "        server?) wrote to it. Stop the server, then run qrvclean again.\n";
+  const std::string kInUse =
+      "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).\n"
+      "        Nothing was read or written. Stop the server, then run this again.\n";
+  const std::string kPrompt = "\nPress any key to exit...";
+  const struct {
+    const char* how;
+    const char* point;  // null: none; the writer is there from the start
+    std::vector<std::pair<std::string, std::string>> seams;
+  } kCases[] = {
+      {"shared", "write", {{"QRV_NO_LEASE", "1"}}},
+      {"shared", "flush", {{"QRV_NO_LEASE", "1"}}},
+      {"shared", "close", {{"QRV_NO_LEASE", "1"}}},
+      {"shared", nullptr, {}},
+      {"oldtimes", "write", {{"QRV_HOLD_CHANGE_TIME", "1"}}},
+      {"oldtimes", "flush", {{"QRV_HOLD_CHANGE_TIME", "1"}}},
+      {"oldtimes", "close", {{"QRV_HOLD_CHANGE_TIME", "1"}}},
+  };
+  for (const bool cleaner : {true, false}) {
+    for (const auto& c : kCases) {
+      TempDir dir;
+      const std::string input = dir.file("Qrvdata.sds");
+      writeFile(input, db);
+      const std::vector<uint8_t> before = cleaner ? lastMonths : clean;
+      writeFile(dir.file("Qrvdata.out"), before);
+      const bool shared = std::string(c.how) == "shared";
+      std::unique_ptr<SharedWriter> writer;
+      if (shared) writer = std::make_unique<SharedWriter>(input, at, dir.file("writer"));
+      // Last written an hour ago, as far as its times tell.
+      struct timespec old {};
+      clock_gettime(CLOCK_REALTIME, &old);
+      old.tv_sec -= 3600;
+      const struct timespec times[2] = {old, old};
+      ASSERT_EQ(utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+      RunOptions options{.args = {}, .seams = c.seams};
+      if (c.point != nullptr) {
+        options.seams.push_back({"QRV_MOVE_INPUT_AT", c.point});
+        options.seams.push_back({"QRV_MOVE_INPUT", c.how});
+        options.seams.push_back({"QRV_SHARED_WRITER", dir.file("writer")});
+      }
+      const RunResult r = runProgram(cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path, options);
+      const std::string name = std::string(cleaner ? "qrvclean" : "qrvsetcount") + ", " + c.how +
+                               " at " + (c.point ? c.point : "the start") + ", status " +
+                               std::to_string(r.status) + "\n" + r.out;
+      EXPECT_FALSE(fileExists(dir.file("Qrvdata.out.tmp"))) << name;
+      if (c.point == nullptr) {
+        EXPECT_EQ(r.status, cleaner ? 255 : 253) << name;
+        EXPECT_TRUE(r.out.ends_with(kInUse +
+                                    (cleaner ? "Fatal:  Error (-1) encountered. Shutting down.\n"
+                                             : "Fatal:  Error (-3) encountered. Shutting down.\n") +
+                                    kPrompt))
+            << name;
+        EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << name;
+        continue;
+      }
+      ASSERT_NE(readFile(input), db) << name << ": nothing moved";
+      std::string ending = kChanged;
+      if (!cleaner) {
+        EXPECT_EQ(r.status, 248) << name;
+        ending +=
+            "        Qrvdata.out was left as it was.\nFatal:  Error (-8) encountered. Shutting "
+            "down.\n";
+        EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << name;
+      } else {
+        // The old Qrvdata.out went before the first write.
+        EXPECT_EQ(r.status, 250) << name;
+        ending +=
+            "        There is no Qrvdata.out now.\nFatal:  Error (-6) encountered. Shutting "
+            "down.\n";
+        EXPECT_FALSE(fileExists(dir.file("Qrvdata.out"))) << name;
+      }
+      EXPECT_TRUE(r.out.ends_with(ending + kPrompt)) << name;
+    }
+  }
+}
+
+// A save that grows the file in steps, 64 KiB every 50 ms, its time set
+// once at its start: a run that loads it between two steps finds a file
+// that looks whole, whose count does not match. Where a lease tells of the
+// writer, the run refuses at once; where none does, it watches the file
+// before it refuses, and says that it changed, not that its count is wrong.
+TEST(Races, ACountMismatchOfAFileBeingWrittenIsAChange) {
+  const std::vector<uint8_t> db = gen::generateDatabase(gen::shapeForSize(1 << 20, 23));
+  const std::string kChanged =
+      "Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
+      "        server?) wrote to it. Stop the server, then run qrvclean again.\n";
+  const std::string kPrompt = "\nPress any key to exit...";
+  const std::string kInUse =
+      "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).\n"
+      "        Nothing was read or written. Stop the server, then run this again.\n";
+  for (const bool cleaner : {true, false}) {
+    for (const bool lease : {true, false}) {
+      TempDir dir;
+      const std::string input = dir.file("Qrvdata.sds");
+      const std::vector<uint8_t> before = {0x55, 0x55};
+      writeFile(dir.file("Qrvdata.out"), before);
+      int ready[2];
+      ASSERT_EQ(pipe(ready), 0);
+      const int pid = fork();
+      if (pid == 0) {
+        const int fd = open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        constexpr size_t kStep = 64 << 10;
+        size_t done = std::min(kStep * 2, db.size());
+        if (fd < 0 || write(fd, db.data(), done) != static_cast<ssize_t>(done)) _exit(1);
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        while (done < db.size()) {
+          usleep(50000);
+          const size_t n = std::min(kStep, db.size() - done);
+          if (write(fd, db.data() + done, n) != static_cast<ssize_t>(n)) _exit(1);
+          done += n;
+        }
+        _exit(0);
+      }
+      close(ready[1]);
+      char byte = 0;
+      ASSERT_EQ(read(ready[0], &byte, 1), 1);
+      close(ready[0]);
+      RunOptions options;
+      if (!lease) options.seams = {{"QRV_NO_LEASE", "1"}};
+      const RunResult r = runProgram(cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path, options);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      const std::string name = std::string(cleaner ? "qrvclean" : "qrvsetcount") +
+                               (lease ? ", a lease" : ", no lease") + ", status " +
+                               std::to_string(r.status) + "\n" + r.out;
+      EXPECT_EQ(status, 0) << name << ": the save failed";
+      EXPECT_EQ(readFile(input), db) << name;
+      std::string ending;
+      if (lease) {
+        EXPECT_EQ(r.status, cleaner ? 255 : 253) << name;
+        ending = kInUse + (cleaner ? "Fatal:  Error (-1) encountered. Shutting down.\n"
+                                   : "Fatal:  Error (-3) encountered. Shutting down.\n");
+      } else {
+        EXPECT_EQ(r.status, cleaner ? 255 : 248) << name;
+        ending = kChanged + "        Qrvdata.out was left as it was.\n" +
+                 (cleaner ? "Fatal:  Error (-1) encountered. Shutting down.\n"
+                          : "Fatal:  Error (-8) encountered. Shutting down.\n");
+      }
+      EXPECT_TRUE(r.out.ends_with(ending + kPrompt)) << name;
+      EXPECT_EQ(r.out.find("there should be"), std::string::npos) << name;
+      EXPECT_EQ(readFile(dir.file("Qrvdata.out")), before) << name;
     }
   }
 }

@@ -8,7 +8,25 @@
 //                      "close" (the new file's close, after its read-back)
 //   QRV_MOVE_INPUT     "inplace" (4 bytes 8 from the end rewritten),
 //                      "replace" (a changed copy renamed over it),
-//                      "cut"     (cut to half its length)
+//                      "cut"     (cut to half its length),
+//                      "oldtimes" (as "inplace", then its last access and
+//                                 write times put back as they were),
+//                      "shared"  (the writer of QRV_SHARED_WRITER is told to
+//                                 store through its shared mapping, and
+//                                 waited for),
+//                      "failstat"/"failfstat" (from then on, a stat of
+//                                 Qrvdata.sds by name, or an fstat of it
+//                                 open, fails with EIO),
+//                      "busfault" (a bus error outside the input's mapping:
+//                                 a read past the end of another file, cut
+//                                 short while mapped)
+//   QRV_SHARED_WRITER  the path of two FIFOs less their ".go" and ".done":
+//                      one byte is written to the first, then one is read
+//                      from the second
+//   QRV_HOLD_CHANGE_TIME "1": Qrvdata.sds shows its last write time as its
+//                      change time, as on a file system that keeps none
+//   QRV_NO_LEASE       "1": no lease can be had (EINVAL), as on a file
+//                      system without them
 //   QRV_FAIL_FOLDER    "open" (opening the folder fails, EMFILE),
 //                      "sync" (syncing it fails, EIO)
 //   QRV_FAIL_WRITE     "ENOSPC": every write to the new file fails so
@@ -26,8 +44,10 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -87,16 +107,60 @@ std::vector<char> readInput() {
   return bytes;
 }
 
+bool isInput(const char* name) {
+  return std::strcmp(name, "Qrvdata.sds") == 0 || endsWith(name, "/Qrvdata.sds");
+}
+
+bool isInput(int fd) { return endsWith(pathOf(fd), "/Qrvdata.sds"); }
+
+// Set by "failstat" and "failfstat": the checks that fail from then on.
+std::atomic<bool> failStat{false};
+std::atomic<bool> failFstat{false};
+
+// Reads past the end of a file of its own, cut short while mapped: a bus
+// error at an address outside the input's mapping.
+void busFault() {
+  const int fd = open("busfault", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ftruncate(fd, 4096) != 0) std::abort();
+  auto* const p =
+      static_cast<volatile const char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+  if (p == MAP_FAILED || ftruncate(fd, 0) != 0) std::abort();
+  (void)p[0];
+}
+
+// Tells the writer waiting on QRV_SHARED_WRITER's FIFOs to store, and waits
+// until it has.
+void tellSharedWriter() {
+  const std::string fifos = std::getenv("QRV_SHARED_WRITER");
+  const int go = open((fifos + ".go").c_str(), O_WRONLY);
+  if (go < 0 || write(go, "g", 1) != 1) std::abort();
+  close(go);
+  const int done = open((fifos + ".done").c_str(), O_RDONLY);
+  char byte = 0;
+  if (done < 0 || read(done, &byte, 1) != 1) std::abort();
+  close(done);
+}
+
 void moveInput() {
+  if (is("QRV_MOVE_INPUT", "shared")) return tellSharedWriter();
+  if (is("QRV_MOVE_INPUT", "failstat")) return failStat.store(true);
+  if (is("QRV_MOVE_INPUT", "failfstat")) return failFstat.store(true);
+  if (is("QRV_MOVE_INPUT", "busfault")) return busFault();
   std::vector<char> bytes = readInput();
   if (bytes.size() < 16) return;
   for (size_t i = bytes.size() - 8; i < bytes.size() - 4; ++i) bytes[i] ^= 0x5A;
-  if (is("QRV_MOVE_INPUT", "inplace")) {
+  if (is("QRV_MOVE_INPUT", "inplace") || is("QRV_MOVE_INPUT", "oldtimes")) {
+    struct stat before {};
+    if (stat("Qrvdata.sds", &before) != 0) std::abort();
     const int fd = open("Qrvdata.sds", O_WRONLY);
     if (pwrite(fd, bytes.data() + bytes.size() - 8, 4, static_cast<off_t>(bytes.size() - 8)) != 4) {
       std::abort();
     }
     close(fd);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    if (is("QRV_MOVE_INPUT", "oldtimes") && utimensat(AT_FDCWD, "Qrvdata.sds", times, 0) != 0) {
+      std::abort();
+    }
   } else if (is("QRV_MOVE_INPUT", "replace")) {
     const int fd = open("Qrvdata.sds.saving", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
@@ -173,12 +237,6 @@ int close(int fd) {
   return failsCall("close") ? -1 : closed;
 }
 
-int fstat(int fd, struct stat* info) {
-  static const auto next = real<int (*)(int, struct stat*)>("fstat");
-  if (endsWith(pathOf(fd), "/Qrvdata.out") && failsCall("fstat-out")) return -1;
-  return next(fd, info);
-}
-
 ssize_t read(int fd, void* into, size_t n) {
   static const auto next = real<ssize_t (*)(int, void*, size_t)>("read");
   if (isNewFile(fd) && failsCall("read")) return -1;
@@ -199,6 +257,46 @@ int rename(const char* from, const char* to) {
   static const auto next = real<int (*)(const char*, const char*)>("rename");
   if (endsWith(std::string(from), "Qrvdata.out.tmp") && failsCall("rename")) return -1;
   return next(from, to);
+}
+
+// What stat and fstat show of Qrvdata.sds under QRV_HOLD_CHANGE_TIME.
+int holdChangeTime(int result, struct stat* info) {
+  if (result == 0 && is("QRV_HOLD_CHANGE_TIME", "1")) info->st_ctim = info->st_mtim;
+  return result;
+}
+
+int stat(const char* name, struct stat* info) {
+  static const auto next = real<int (*)(const char*, struct stat*)>("stat");
+  if (!isInput(name)) return next(name, info);
+  if (failStat) {
+    errno = EIO;
+    return -1;
+  }
+  return holdChangeTime(next(name, info), info);
+}
+
+int fstat(int fd, struct stat* info) {
+  static const auto next = real<int (*)(int, struct stat*)>("fstat");
+  if (endsWith(pathOf(fd), "/Qrvdata.out") && failsCall("fstat-out")) return -1;
+  if (!isInput(fd)) return next(fd, info);
+  if (failFstat) {
+    errno = EIO;
+    return -1;
+  }
+  return holdChangeTime(next(fd, info), info);
+}
+
+int fcntl(int fd, int command, ...) {
+  static const auto next = real<int (*)(int, int, ...)>("fcntl");
+  va_list rest;
+  va_start(rest, command);
+  const long argument = va_arg(rest, long);
+  va_end(rest);
+  if (command == F_SETLEASE && is("QRV_NO_LEASE", "1")) {
+    errno = EINVAL;
+    return -1;
+  }
+  return next(fd, command, argument);
 }
 
 int open(const char* name, int flags, ...) {

@@ -9,7 +9,8 @@
 # commands to run as root.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev)
+# libxxhash-dev: the tests check the programs' own hash against it.
+packages=(cmake g++ make libgtest-dev libgmock-dev libxxhash-dev)
 fuzz=no windows=no
 for arg in "$@"; do
   case $arg in

@@ -43,21 +43,57 @@ constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
 // Longer than the coarsest file times (FAT's 2 seconds), in nanoseconds.
 constexpr int64_t kTimesDoubtful = int64_t{3} * 1000000000;
 
-// A read past the end of a mapped file that was cut short: the page becomes
-// a page of zeros and the read goes on. Its owner learns of the cut from the
-// file's size; ending the process here would cut its report short instead.
+// The page size, read once as the program starts, before any handler is
+// installed: a signal handler may call only what is safe there, and sysconf
+// is not.
+const uintptr_t kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+
+// The input's mapping, the one range the bus-error handler acts on, packed
+// so that the handler reads it whole in one load: the number of its first
+// page above kPageCountBits bits of its length in pages; 0 while nothing is
+// mapped. With the name of interruptions' file, the program's only globals
+// that change: a handler can reach nothing else.
+constexpr int kPageCountBits = 24;  // 2^31 bytes in pages of 4 KiB or more need 20
+std::atomic<uint64_t> mappedRange{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "a handler must read it whole");
+
+// The packed range of n bytes from `begin`, or 0 when it does not fit.
+uint64_t packRange(const void* begin, int64_t n) {
+  const uint64_t first = reinterpret_cast<uintptr_t>(begin) / kPageSize;
+  const uint64_t pages = (static_cast<uint64_t>(n) + kPageSize - 1) / kPageSize;
+  if (first >= uint64_t{1} << (64 - kPageCountBits) || pages >= uint64_t{1} << kPageCountBits) {
+    return 0;
+  }
+  return first << kPageCountBits | pages;
+}
+
+// A read past the end of the mapped input after another program cut it
+// short: the page becomes a page of zeros and the read goes on. Its owner
+// learns of the cut from the file's size; ending the process here would cut
+// its report short instead. Any other bus error ends the process as it would
+// without this handler.
 extern "C" void readZerosPastTheCut(int signal, siginfo_t* info, void*) {
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  void* const at =
-      reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(page - 1));
-  if (info->si_code == BUS_ADRERR &&
-      mmap(at, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-    return;
+  const uint64_t range = mappedRange.load();
+  const uintptr_t begin = static_cast<uintptr_t>(range >> kPageCountBits) * kPageSize;
+  const uintptr_t length =
+      static_cast<uintptr_t>(range & ((uint64_t{1} << kPageCountBits) - 1)) * kPageSize;
+  const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+  if (range != 0 && info->si_code == BUS_ADRERR && at >= begin && at - begin < length) {
+    void* const page = reinterpret_cast<void*>(at & ~(kPageSize - 1));
+    // POSIX does not list mmap as safe in a handler, but on Linux it is the
+    // system call alone, with no lock or state of the C library: safe here.
+    if (mmap(page, kPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        MAP_FAILED) {
+      return;
+    }
   }
   struct sigaction ending {};
   ending.sa_handler = SIG_DFL;
+  sigemptyset(&ending.sa_mask);
   sigaction(signal, &ending, nullptr);
-  raise(signal);
+  // A fault the kernel raised happens again as the handler returns, now to
+  // the default action; one that another program sent is raised again.
+  if (info->si_code <= 0) raise(signal);
 }
 
 void readZerosPastCutMappings() {
@@ -68,8 +104,38 @@ void readZerosPastCutMappings() {
   sigaction(SIGBUS, &wanted, nullptr);
 }
 
+// True when another program has the open file open for writing, a shared
+// writable mapping of it included: a read lease cannot then be had. One
+// that opens it for writing while the lease is held breaks it, and waits
+// until the lease is given up, which is at once; the notice of the break,
+// SIGIO, would end the process, and is ignored meanwhile. Where there are no
+// leases (EINVAL) or the user does not own the file (EACCES) it cannot tell:
+// false.
+bool writerHasItOpen(int file) {
+#ifdef F_SETLEASE
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGIO, &ignore, &before);
+  bool writer = false;
+  if (fcntl(file, F_SETLEASE, F_RDLCK) == 0) {
+    // A lease being broken already has its end as its type.
+    writer = fcntl(file, F_GETLEASE) != F_RDLCK;
+    fcntl(file, F_SETLEASE, F_UNLCK);
+  } else {
+    writer = errno == EAGAIN;
+  }
+  sigaction(SIGIO, &before, nullptr);
+  return writer;
+#else
+  (void)file;
+  return false;
+#endif
+}
+
 // The name the interruption handler removes: a signal handler can reach
-// nothing but a global, and this is the program's only one that changes.
+// nothing but a global.
 std::atomic<const char*> fileToRemove{nullptr};
 
 extern "C" void removeNewFileThenEnd(int signal) {
@@ -111,8 +177,16 @@ FileHandle openForReading(const char* name, FileKind& failure) {
 }
 
 FileHandle openForReadingAlone(const char* name, FileKind& failure) {
-  return openForReading(name, failure);
+  const FileHandle file = openForReading(name, failure);
+  if (isOpen(file) && writerHasItOpen(fd(file))) {
+    closeFile(file);
+    failure = FileKind::kInUse;
+    return {};
+  }
+  return file;
 }
+
+bool timesShowEveryWrite(FileHandle) { return false; }
 
 FileIdentity describeOpenFile(FileHandle file) {
   struct stat info {};
@@ -143,11 +217,21 @@ const uint8_t* mapFile(FileHandle file, int64_t n) {
 #endif
   void* const p = mmap(nullptr, static_cast<size_t>(n), PROT_READ, flags, fd(file), 0);
   if (p == MAP_FAILED) return nullptr;
+  // The handler covers one range: a second mapping, or one it cannot hold,
+  // is not made, and the caller reads the file instead.
+  const uint64_t range = packRange(p, n);
+  uint64_t none = 0;
+  if (range == 0 || !mappedRange.compare_exchange_strong(none, range)) {
+    munmap(p, static_cast<size_t>(n));
+    return nullptr;
+  }
   readZerosPastCutMappings();
   return static_cast<const uint8_t*>(p);
 }
 
 void unmapFile(const uint8_t* bytes, int64_t n) {
+  uint64_t range = packRange(bytes, n);
+  mappedRange.compare_exchange_strong(range, 0);
   munmap(const_cast<uint8_t*>(bytes), static_cast<size_t>(n));
 }
 

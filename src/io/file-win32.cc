@@ -145,6 +145,19 @@ FileHandle openForReadingAlone(const char* name, FileKind& failure) {
 
 FileIdentity describeOpenFile(FileHandle file) { return identityOf(handleOf(file)); }
 
+bool timesShowEveryWrite(FileHandle file) {
+  // FAT and exFAT keep no change time, and their last write time can be put
+  // back; a file system that cannot be named is taken as one of them.
+  wchar_t system[MAX_PATH + 1] = {};
+  if (!GetVolumeInformationByHandleW(handleOf(file), nullptr, 0, nullptr, nullptr, nullptr, system,
+                                     MAX_PATH + 1)) {
+    return false;
+  }
+  const std::wstring name = system;
+  return name != L"FAT" && name != L"FAT32" && name != L"exFAT" && name != L"FAT12" &&
+         name != L"FAT16";
+}
+
 // Not mapped here: while a view of a file is mapped, Windows refuses every
 // other program's attempt to cut it short or rewrite it whole, and the
 // server saving its file at that moment would fail. Read, it is the
@@ -281,8 +294,7 @@ bool heldByAnotherProgram(int error, const char* name) {
 bool diskIsFull(int error) {
   // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
   constexpr int kDiskQuotaExceeded = 1295;
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
-         error == kDiskQuotaExceeded;
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == kDiskQuotaExceeded;
 }
 
 void removeNewFileOnInterruption(const char* name) {

@@ -65,11 +65,21 @@ FileIdentity identifyFile(const char* name);
 // or kUnknown.
 FileHandle openForReading(const char* name, FileKind& failure);
 
-// As openForReading, but for as long as it is open no other program can
-// open the file for writing, and one that holds it open for writing makes
-// the open fail with kInUse (Windows). POSIX has no such lock: the same as
-// openForReading there.
+// As openForReading, but one that another program holds open for writing
+// makes the open fail with kInUse: on Windows for as long as it is open no
+// other program can open the file for writing either; on Linux a read lease
+// tells, where the file system has leases and the user owns the file, and
+// is given up at once, so that it never holds up another program's open.
 FileHandle openForReadingAlone(const char* name, FileKind& failure);
+
+// Whether every write to the open file from now on, however another program
+// makes it, shows in its size or times (describeOpenFile), so that a copy
+// read from it need not be read again to tell. Never on POSIX: a store
+// through another program's shared mapping leaves the times as they are for
+// tens of seconds. On Windows, where the file system keeps a change time:
+// not on FAT or exFAT, where a write whose last write time is put back
+// leaves no trace.
+bool timesShowEveryWrite(FileHandle file);
 
 // What the open file is: its kind, identity and size.
 FileIdentity describeOpenFile(FileHandle file);
@@ -84,7 +94,7 @@ int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n);
 // While mapped, a file cut short by another program reads as zeros past its
 // new end instead of ending the process, so a caller that maps a file must
 // check its size on the open file (describeOpenFile) before it trusts what
-// it read.
+// it read. One file is mapped at a time: null while another is.
 // REQUIRES: n > 0.
 const uint8_t* mapFile(FileHandle file, int64_t n);
 

@@ -9,9 +9,9 @@ namespace {
 
 Sealed failedAt(SealStep step) { return {step, lastFileError()}; }
 
-bool stillStands(const SealOptions& options) {
+bool stillStands(const SealOptions& options, bool last) {
   const InputStillStands& input = options.inputStillStands;
-  return input.ask == nullptr || input.ask(input.context);
+  return input.ask == nullptr || input.ask(input.context, last);
 }
 
 Sealed writeAll(FileHandle file, const ByteSource& source, uint8_t* window, int32_t windowLength) {
@@ -59,7 +59,7 @@ Sealed writeAndCheck(const char* finalName, FileHandle file, const ByteSource& s
   const int64_t room = roomFor(finalName, options);
   if (room >= 0 && room < source.length) return {SealStep::kNoSpace, 0, room, source.length};
   if (options.finalGoesFirst) {
-    if (!stillStands(options)) return {SealStep::kWithdrawn};
+    if (!stillStands(options, false)) return {SealStep::kWithdrawn};
     if (!removeName(finalName)) return failedAt(SealStep::kRemoveFinal);
   }
   Sealed sealed = writeAll(file, source, window, windowLength);
@@ -82,7 +82,7 @@ Sealed makeAndSeal(const char* finalName, const std::string& newName, const Byte
     sealed.left = left;
   }
   if (sealed.step != SealStep::kSealed) return sealed;
-  if (!stillStands(options)) {
+  if (!stillStands(options, true)) {
     sealed.step = SealStep::kWithdrawn;
     return sealed;
   }

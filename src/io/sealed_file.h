@@ -35,10 +35,11 @@ struct ByteSource {
 };
 
 // Whether what the content was made from (the input) still stands: asked
-// after the read-back, just before the rename, and with finalGoesFirst also
-// before the final name's file goes. No `ask`: it always does.
+// after the read-back, just before the rename (`last`), and with
+// finalGoesFirst also before the final name's file goes. No `ask`: it
+// always does.
 struct InputStillStands {
-  bool (*ask)(void* context) = nullptr;
+  bool (*ask)(void* context, bool last) = nullptr;
   void* context = nullptr;
 };
 

@@ -43,7 +43,7 @@ struct PlainContent {
     const auto& plain = *static_cast<PlainContent*>(context);
     return plain.check(plain, got, at, n);
   }
-  static bool askFrom(void* context) {
+  static bool askFrom(void* context, bool) {
     auto& plain = *static_cast<PlainContent*>(context);
     ++plain.stillTrueAsked;
     return plain.stillTrue;

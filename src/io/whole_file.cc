@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "io/checksum.h"
+#include "io/hash64.h"
 
 namespace qrv {
 namespace {
@@ -27,43 +27,63 @@ LoadResult readOpenFile(FileHandle file, WholeFile& image) {
     if (!image.read) return LoadResult::kOutOfMemory;
     if (readFromFile(file, image.read.get(), length) != length) return LoadResult::kCannotRead;
     image.bytes = image.read.get();
+    // Its times may not show a write that comes now, in the same tick of the
+    // file system's clock as the last one (a save under way as it was
+    // opened), or may not show every write at all.
+    image.readAgainToCheck = modifiedLately(identity) || !timesShowEveryWrite(file);
   }
-  // Its times may not show a write that comes now, in the same tick of the
-  // file system's clock as the last one: a save under way as it was opened.
-  // Only then are its bytes summed, so that the end of the run can tell; a
-  // pass over a mapped 256 MB costs about a tenth of a run, and a file read
-  // into the buffer is read once more at each check.
-  image.checksummed = modifiedLately(identity);
-  if (image.checksummed) image.checksum = checksumBytes(image.bytes, length);
+  // A pass of its own, not folded into the census's: the hash is bound by
+  // its multiplications, not by memory, so a shared pass costs the sum of
+  // the two all the same, and every loaded file has its hash whoever then
+  // reads it.
+  image.hash = hash64(image.bytes, length);
   image.length = length;
   return LoadResult::kLoaded;
 }
 
-// Bytes of a file read back at a time to sum it; a whole number of checksum
-// blocks.
-constexpr int32_t kSumWindow = 64 << 10;
-static_assert(kSumWindow % kChecksumBlock == 0);
+// Bytes of a file read back at a time to hash it.
+constexpr int32_t kHashWindow = 64 << 10;
 
-// Whether the file under `name` still has the checksum of `image`. A file
-// read into a buffer has its bytes summed again from the file itself, as the
-// buffer is the run's own copy; one that cannot be read now is taken as
-// changed, as a writer that shuts readers out is writing it.
-bool sumStillHolds(const char* name, const WholeFile& image) {
-  if (image.mapped) return checksumBytes(image.bytes, image.length) == image.checksum;
+// Whether the file under `name` still has the hash of `image`. A file read
+// into a buffer is hashed again from the file itself, as the buffer is the
+// run's own copy; one that another program holds so that it cannot be
+// opened (Windows) is taken as changed, as a writer that shuts readers out
+// is writing it.
+FileCheck hashStillHolds(const char* name, const WholeFile& image) {
+  if (image.mapped) {
+    const bool same = hash64(image.bytes, image.length) == image.hash;
+    return {same ? FileChange::kUnchanged : FileChange::kChanged};
+  }
   FileKind failure = FileKind::kMissing;
   const FileHandle file = openForReading(name, failure);
-  if (!isOpen(file)) return false;
-  ChecksumRun run;
-  uint8_t window[kSumWindow];
-  bool read = true;
-  for (int64_t at = 0; read && at < image.length;) {
-    const auto n = static_cast<int32_t>(std::min<int64_t>(kSumWindow, image.length - at));
-    read = readFromFile(file, window, n) == n;
-    if (read) addToChecksum(run, window, n);
+  if (!isOpen(file)) {
+    if (failure == FileKind::kInUse) return {FileChange::kChanged};
+    if (failure == FileKind::kMissing) return {FileChange::kReplaced};
+    return {FileChange::kCannotCheck, lastFileError()};
+  }
+  Hash64Run run = startHash64();
+  uint8_t window[kHashWindow];
+  FileCheck check;
+  for (int64_t at = 0; at < image.length;) {
+    const auto n = static_cast<int32_t>(std::min<int64_t>(kHashWindow, image.length - at));
+    const int64_t got = readFromFile(file, window, n);
+    if (got < 0) {
+      check = {FileChange::kCannotCheck, lastFileError()};
+      break;
+    }
+    // Shorter than its size said a moment ago: cut while it was read.
+    if (got < n) {
+      check = {FileChange::kCutShort};
+      break;
+    }
+    addToHash64(run, window, n);
     at += n;
   }
   closeFile(file);
-  return read && checksumOf(run) == image.checksum;
+  if (check.change == FileChange::kUnchanged && hash64Of(run) != image.hash) {
+    check = {FileChange::kChanged};
+  }
+  return check;
 }
 
 }  // namespace
@@ -83,17 +103,20 @@ LoadResult loadWholeFile(const char* name, WholeFile& image) {
   return result;
 }
 
-FileChange checkFileUnchanged(const char* name, const WholeFile& image) {
+FileCheck checkFileUnchanged(const char* name, const WholeFile& image, CheckDepth depth) {
   const FileIdentity& before = image.identity;
   // The name first: a file replaced under it changes too, as it loses its
-  // name, and "replaced" is what happened.
+  // name, and "replaced" is what happened. A look that fails is no answer
+  // either way, and is said as such.
   const FileIdentity named = identifyFile(name);
-  if (!sameFile(before, named)) return FileChange::kReplaced;
+  if (named.kind == FileKind::kUnknown) return {FileChange::kCannotCheck, lastFileError()};
+  if (!sameFile(before, named)) return {FileChange::kReplaced};
   const FileIdentity now = image.held ? describeOpenFile(*image.held) : named;
-  if (now.size < before.size) return FileChange::kCutShort;
-  if (!sameFileUnchanged(before, now)) return FileChange::kChanged;
-  if (image.checksummed && !sumStillHolds(name, image)) return FileChange::kChanged;
-  return FileChange::kUnchanged;
+  if (now.kind == FileKind::kUnknown) return {FileChange::kCannotCheck, lastFileError()};
+  if (now.size < before.size) return {FileChange::kCutShort};
+  if (!sameFileUnchanged(before, now)) return {FileChange::kChanged};
+  if (depth == CheckDepth::kTimes || (!image.mapped && !image.readAgainToCheck)) return {};
+  return hashStillHolds(name, image);
 }
 
 }  // namespace qrv

@@ -38,12 +38,15 @@ struct WholeFile {
   ByteBuffer read;
   HeldFile held;
   FileIdentity identity;  // as opened
-  // Of the bytes as first read, when the file's times may not show a write
-  // that comes later (modifiedLately). A file read into the buffer is read
-  // whole while no other program may write to it, and is read again from the
-  // file to be summed at a check.
-  bool checksummed = false;
-  uint64_t checksum = 0;
+  // The hash (hash64) of the bytes as loaded, taken on every load: only the
+  // bytes themselves show a store through another program's shared mapping
+  // of the file, or a write whose times were put back, as neither need move
+  // the size or the times.
+  uint64_t hash = 0;
+  // A file read into the buffer is the run's own copy: a check reads the
+  // file again to hash it, where its times may not show a write (written
+  // lately, or kept where times do not show every write; file.h).
+  bool readAgainToCheck = false;
 };
 
 enum class LoadResult {
@@ -60,14 +63,26 @@ LoadResult loadWholeFile(const char* name, WholeFile& image);
 
 enum class FileChange {
   kUnchanged,
-  kChanged,   // written to since it was opened
-  kCutShort,  // shorter than when it was opened
-  kReplaced,  // the name now stands for another file, or for none
+  kChanged,      // written to since it was opened
+  kCutShort,     // shorter than when it was opened
+  kReplaced,     // the name now stands for another file, or for none
+  kCannotCheck,  // the check itself failed (a look at the file, or reading it)
+};
+
+struct FileCheck {
+  FileChange change = FileChange::kUnchanged;
+  int error = 0;  // kCannotCheck: the system's error number (lastFileError), 0 when none
+};
+
+enum class CheckDepth {
+  kTimes,  // the name, the size and the times only: cheap, for a check before the last
+  kBytes,  // and the bytes' hash
 };
 
 // Whether the file loaded into `image` is still as it was when it was
-// opened, and still under `name`; a checksummed one also has the same
-// bytes.
-FileChange checkFileUnchanged(const char* name, const WholeFile& image);
+// opened, and still under `name`; with kBytes, whether it also still has
+// the same bytes.
+FileCheck checkFileUnchanged(const char* name, const WholeFile& image,
+                             CheckDepth depth = CheckDepth::kBytes);
 
 }  // namespace qrv

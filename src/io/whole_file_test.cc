@@ -5,44 +5,86 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <vector>
 
-#include "io/checksum.h"
+#include "io/hash64.h"
 #include "io/test_files.h"
 
 namespace qrv {
 namespace {
 
-TEST(Checksum, EveryOneByteChangeAndEverySwapOfWordsShows) {
-  std::vector<uint8_t> bytes(100);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-  const uint64_t sum = checksumBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::vector<uint8_t> changed = bytes;
-    changed[i] ^= 0x10;
-    EXPECT_NE(checksumBytes(changed.data(), static_cast<int64_t>(changed.size())), sum) << i;
+// The hash is XXH64 with seed 0, byte for byte the library's: lengths
+// around the stripe of 32 bytes, the short tails of 4 and 8, and the window
+// of 64 KiB a file is read back through, taken whole and in pieces of every
+// awkward size.
+TEST(Hash64, AsTheLibraryWholeAndInPieces) {
+  std::vector<uint8_t> bytes((int64_t{3} << 16) + 100);
+  uint64_t x = 88172645463325252u;
+  for (uint8_t& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<uint8_t>(x);
   }
-  // Two words of one lane swapped: the plain sums stay, the weighted do not.
-  std::vector<uint8_t> swapped = bytes;
-  std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 32);
-  EXPECT_NE(checksumBytes(swapped.data(), static_cast<int64_t>(swapped.size())), sum);
-  EXPECT_NE(checksumBytes(bytes.data(), 99), sum) << "one byte shorter";
-}
-
-// Taken in pieces of whole blocks and a last piece of any length, the sum is
-// the one of the bytes taken at once.
-TEST(Checksum, InPiecesAsAtOnce) {
-  std::vector<uint8_t> bytes(1000);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
-  for (const int64_t n : {0, 1, 31, 32, 33, 95, 96, 1000}) {
-    for (const int64_t piece : {int64_t{32}, int64_t{64}, int64_t{320}}) {
-      ChecksumRun run;
-      for (int64_t at = 0; at < n; at += piece)
-        addToChecksum(run, bytes.data() + at, std::min(piece, n - at));
-      EXPECT_EQ(checksumOf(run), checksumBytes(bytes.data(), n)) << n << " bytes in " << piece;
+  const int64_t kLengths[] = {0,
+                              1,
+                              3,
+                              4,
+                              5,
+                              7,
+                              8,
+                              9,
+                              12,
+                              15,
+                              16,
+                              17,
+                              31,
+                              32,
+                              33,
+                              63,
+                              64,
+                              65,
+                              95,
+                              96,
+                              97,
+                              1000,
+                              (int64_t{1} << 16) - 1,
+                              int64_t{1} << 16,
+                              (int64_t{1} << 16) + 1,
+                              (int64_t{3} << 16) + 99};
+  const int64_t kPieces[] = {1, 3, 7, 31, 32, 33, 4096, int64_t{1} << 16};
+  for (const int64_t n : kLengths) {
+    const uint64_t library = XXH64(bytes.data(), static_cast<size_t>(n), 0);
+    EXPECT_EQ(hash64(bytes.data(), n), library) << n << " bytes";
+    for (const int64_t piece : kPieces) {
+      if (piece == 1 && n > 4096) continue;  // the same paths as 3, at length
+      Hash64Run run = startHash64();
+      for (int64_t at = 0; at < n; at += piece) {
+        addToHash64(run, bytes.data() + at, std::min(piece, n - at));
+      }
+      EXPECT_EQ(hash64Of(run), library) << n << " bytes in pieces of " << piece;
     }
   }
+  // Pieces that are not all alike: a short one between long ones.
+  Hash64Run run = startHash64();
+  addToHash64(run, bytes.data(), 40);
+  addToHash64(run, bytes.data() + 40, 0);
+  addToHash64(run, bytes.data() + 40, 5);
+  addToHash64(run, bytes.data() + 45, 1000);
+  EXPECT_EQ(hash64Of(run), XXH64(bytes.data(), 1045, 0));
+}
+
+// The change the sum that came before missed: +d, -2d, +d in three stripes
+// of one lane.
+TEST(Hash64, ChangesThatCancelInASumStillShow) {
+  std::vector<uint8_t> bytes(4096, 0x40);
+  const uint64_t before = hash64(bytes.data(), 4096);
+  bytes[0] += 1;
+  bytes[32] -= 2;
+  bytes[64] += 1;
+  EXPECT_NE(hash64(bytes.data(), 4096), before);
 }
 
 TEST(ModifiedLately, OnlyAFileWrittenInTheLastSecondsOrAheadOfTheClock) {
@@ -71,9 +113,10 @@ TEST(ModifiedLately, OnlyAFileWrittenInTheLastSecondsOrAheadOfTheClock) {
   }
 }
 
-// Only a file written lately has its bytes summed when it is loaded; a
-// write in place after the load shows either way.
-TEST(CheckFileUnchanged, ChecksumOnlyOfFilesWrittenLately) {
+// Every loaded file has its bytes hashed, whenever it was written: a
+// write in place whose times are put back after it shows all the same, to
+// a check of the bytes; a check of the times alone misses it.
+TEST(CheckFileUnchanged, AWriteWithItsTimesPutBackIsFoundByTheHash) {
   for (const bool lately : {true, false}) {
     iotest::TempDir dir;
     const std::string path = dir.file("f");
@@ -85,36 +128,41 @@ TEST(CheckFileUnchanged, ChecksumOnlyOfFilesWrittenLately) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     WholeFile image;
     ASSERT_EQ(loadWholeFile(path.c_str(), image), LoadResult::kLoaded);
-    EXPECT_EQ(image.checksummed, lately);
-    EXPECT_EQ(checkFileUnchanged(path.c_str(), image), FileChange::kUnchanged);
+    ASSERT_TRUE(image.mapped);
+    EXPECT_EQ(checkFileUnchanged(path.c_str(), image).change, FileChange::kUnchanged);
     const int fd = open(path.c_str(), O_WRONLY);
     ASSERT_EQ(pwrite(fd, "x", 1, 100), 1);
     close(fd);
-    EXPECT_EQ(checkFileUnchanged(path.c_str(), image), FileChange::kChanged);
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    // What a file system without change times shows: the times as loaded.
+    image.identity = identifyFile(path.c_str());
+    EXPECT_EQ(checkFileUnchanged(path.c_str(), image, CheckDepth::kTimes).change,
+              FileChange::kUnchanged);
+    EXPECT_EQ(checkFileUnchanged(path.c_str(), image).change, FileChange::kChanged);
   }
 }
 
 // A write that the file's times do not show (one in the same tick as the
-// save before it, on a coarse clock) is found by the sum of a file written
-// lately, whether it was mapped or read into a buffer: a read one is summed
-// again from the file.
-TEST(CheckFileUnchanged, AWriteTheTimesDoNotShowIsFoundByTheSum) {
+// save before it, on a coarse clock) is found by the hash, whether the file
+// was mapped or read into a buffer: a read one is hashed again from the
+// file.
+TEST(CheckFileUnchanged, AWriteTheTimesDoNotShowIsFoundByTheHash) {
   for (const bool mapped : {true, false}) {
     for (const bool written : {false, true}) {
       iotest::TempDir dir;
       const std::string path = dir.file("f");
-      std::vector<uint8_t> bytes(200003);  // a last window off the block size
+      std::vector<uint8_t> bytes(200003);  // a last window off the stripe size
       for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 251);
       iotest::writeFile(path, bytes);
       WholeFile image;
       ASSERT_EQ(loadWholeFile(path.c_str(), image), LoadResult::kLoaded);
-      ASSERT_TRUE(image.checksummed) << "written just now";
       if (!mapped) {
         image.mapped.reset();
         image.held.reset();
         image.read = allocateBytes(image.length);
         std::copy(bytes.begin(), bytes.end(), image.read.get());
         image.bytes = image.read.get();
+        image.readAgainToCheck = true;
       }
       if (written) {
         const int fd = open(path.c_str(), O_WRONLY);
@@ -123,11 +171,25 @@ TEST(CheckFileUnchanged, AWriteTheTimesDoNotShowIsFoundByTheSum) {
       }
       // The times as they are now: as if they had not moved.
       image.identity = identifyFile(path.c_str());
-      EXPECT_EQ(checkFileUnchanged(path.c_str(), image),
+      EXPECT_EQ(checkFileUnchanged(path.c_str(), image).change,
                 written ? FileChange::kChanged : FileChange::kUnchanged)
           << (mapped ? "mapped" : "read") << (written ? ", written" : ", untouched");
     }
   }
+}
+
+// Read into its buffer on this platform (where mapping fails), a file is
+// always read again to be checked: a store through a shared mapping moves
+// no times.
+TEST(CheckFileUnchanged, AFileReadIntoTheBufferIsReadAgainToBeChecked) {
+  iotest::TempDir dir;
+  const std::string path = dir.file("f");
+  iotest::writeFile(path, {});
+  WholeFile image;
+  ASSERT_EQ(loadWholeFile(path.c_str(), image), LoadResult::kLoaded);
+  EXPECT_FALSE(image.mapped) << "nothing to map";
+  EXPECT_TRUE(image.readAgainToCheck);
+  EXPECT_EQ(checkFileUnchanged(path.c_str(), image).change, FileChange::kUnchanged);
 }
 
 }  // namespace

@@ -138,8 +138,10 @@ SetCountCode setCount() {
     return Code::kDone;
   }
   // Certified against the input as it was read: only true while it is so.
-  const FileChange change = inputChange(input);
-  if (change != FileChange::kUnchanged) return failForInputChange(change, kInputStage.changed);
+  const FileCheck change = inputChange(input);
+  if (change.change != FileChange::kUnchanged) {
+    return failForInputChange(change, kInputStage.changed);
+  }
   say(setcounttext::kAlreadyRight);
   say(setcounttext::kDone);
   return Code::kDone;

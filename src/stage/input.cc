@@ -1,19 +1,33 @@
 #include "stage/input.h"
 
+#include <chrono>
+#include <thread>
+
 namespace qrv {
 
-std::string_view inputChangeLine(FileChange change) {
-  switch (change) {
+void sayInputChange(const FileCheck& check) {
+  switch (check.change) {
     case FileChange::kUnchanged:
       break;
     case FileChange::kChanged:
-      return stagetext::kInputChanged;
+      say(stagetext::kInputChanged);
+      break;
     case FileChange::kCutShort:
-      return stagetext::kInputCutShort;
+      say(stagetext::kInputCutShort);
+      break;
     case FileChange::kReplaced:
-      return stagetext::kInputReplaced;
+      say(stagetext::kInputReplaced);
+      break;
+    case FileChange::kCannotCheck:
+      say(stagetext::kCannotCheckInput);
+      sayAsIs(fileErrorText(check.error));
+      say(stagetext::kReasonEnd);
+      break;
   }
-  return {};
+}
+
+void sleepMilliseconds(int32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 OutputTarget checkOutputTarget() {

@@ -43,19 +43,21 @@ struct InputStageTexts {
   Refusal<Code> changed;
 };
 
-// Whether Qrvdata.sds is still the file that was loaded, as it was.
-inline FileChange inputChange(const Input& input) {
-  return checkFileUnchanged(kInputFileName, input.file);
+// Whether Qrvdata.sds is still the file that was loaded, as it was; with
+// kBytes (the last check before anything is made of it) its bytes too.
+inline FileCheck inputChange(const Input& input, CheckDepth depth = CheckDepth::kBytes) {
+  return checkFileUnchanged(kInputFileName, input.file, depth);
 }
 
-// The line that says how Qrvdata.sds moved; empty when it did not.
-std::string_view inputChangeLine(FileChange change);
+// Writes the line that says how Qrvdata.sds moved, or why that could not be
+// told; nothing when it did not move.
+void sayInputChange(const FileCheck& check);
 
-// Ends the run for a change of Qrvdata.sds: the line that says how it
-// moved, then the refusal's own.
+// Ends the run for a change of Qrvdata.sds, or a check of it that failed:
+// the line that says which, then the refusal's own.
 template <typename Code>
-Code failForInputChange(FileChange change, Refusal<Code> changed) {
-  say(inputChangeLine(change));
+Code failForInputChange(const FileCheck& check, Refusal<Code> changed) {
+  sayInputChange(check);
   return fail(changed);
 }
 
@@ -64,16 +66,48 @@ Code failForInputChange(FileChange change, Refusal<Code> changed) {
 template <typename Code>
 Code failUnlessInputChanged(const Input& input, Refusal<Code> changed, Refusal<Code> refusal,
                             std::initializer_list<MessageValue> values = {}) {
-  const FileChange change = inputChange(input);
-  if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
+  const FileCheck check = inputChange(input);
+  if (check.change != FileChange::kUnchanged) return failForInputChange(check, changed);
   return fail(refusal, values);
+}
+
+// The input stage's clock: waits the given milliseconds. Tests give one of
+// their own, which moves the file instead of waiting.
+void sleepMilliseconds(int32_t milliseconds);
+
+// A save that grows its file in steps can be caught between two: the file
+// then looks whole but is not, and its count or census fails. So a file
+// written moments before it was loaded is watched a while before a refusal
+// is pinned on its content: it must stay still (name, size and times) for
+// kStillLooks looks kLookEveryMs apart, 600 ms in all, twelve times the
+// longest pause seen between the steps of a save and short beside a run.
+inline constexpr int32_t kStillLooks = 3;
+inline constexpr int32_t kLookEveryMs = 200;
+
+// Whether Qrvdata.sds moved since it was loaded, and, if it was written
+// moments before, while it is watched (its bytes at the first look and the
+// last).
+template <typename Sleep>
+FileCheck inputChangeAfterSave(const Input& input, Sleep& sleep) {
+  const FileCheck check = inputChange(input);
+  if (check.change != FileChange::kUnchanged || !modifiedLately(input.file.identity)) {
+    return check;
+  }
+  for (int32_t look = 0; look < kStillLooks; ++look) {
+    sleep(kLookEveryMs);
+    const FileCheck now = inputChange(input, CheckDepth::kTimes);
+    if (now.change != FileChange::kUnchanged) return now;
+  }
+  return inputChange(input);
 }
 
 // Loads Qrvdata.sds and checks it: its header's count against its objects,
 // and every object against the classes the clean knows. Returns
-// texts.passed, or the code of the failure it reported.
-template <typename Code>
-Code loadAndJudgeInput(const InputStageTexts<Code>& texts, Input& input) {
+// texts.passed, or the code of the failure it reported. `sleep` is the
+// clock that a refusal of a file written moments ago waits by.
+template <typename Code, typename Sleep = void (*)(int32_t)>
+Code loadAndJudgeInput(const InputStageTexts<Code>& texts, Input& input,
+                       Sleep sleep = sleepMilliseconds) {
   switch (loadWholeFile(kInputFileName, input.file)) {
     case LoadResult::kLoaded:
       break;
@@ -93,13 +127,15 @@ Code loadAndJudgeInput(const InputStageTexts<Code>& texts, Input& input) {
   const int32_t total = input.census.total;
   say(stagetext::kFileCount, {{"count", total}});
   if (total != input.headerCount) {
-    return failUnlessInputChanged(input, texts.changed, texts.countMismatch,
-                                  {{"found", total}, {"header", input.headerCount}});
+    const FileCheck check = inputChangeAfterSave(input, sleep);
+    if (check.change != FileChange::kUnchanged) return failForInputChange(check, texts.changed);
+    return fail(texts.countMismatch, {{"found", total}, {"header", input.headerCount}});
   }
   say(texts.countsMatch);
   if (input.census.unaccounted != 0) {
-    return failUnlessInputChanged(input, texts.changed, texts.unaccounted,
-                                  {{"unaccounted", input.census.unaccounted}});
+    const FileCheck check = inputChangeAfterSave(input, sleep);
+    if (check.change != FileChange::kUnchanged) return failForInputChange(check, texts.changed);
+    return fail(texts.unaccounted, {{"unaccounted", input.census.unaccounted}});
   }
   say(texts.sorted);
   return texts.passed;

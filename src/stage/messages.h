@@ -22,6 +22,10 @@ inline constexpr char kInputCutShort[] =
 inline constexpr char kInputReplaced[] =
     "Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the\n"
     "        server?) saved a new one. Stop the server, then run qrvclean again.\n";
+// The check that Qrvdata.sds is as it was loaded failed itself; the
+// system's reason follows, then kReasonEnd.
+inline constexpr char kCannotCheckInput[] =
+    "Fatal:  Couldn't check that Qrvdata.sds did not change while it was being cleaned: ";
 inline constexpr char kOutputUntouched[] = "        Qrvdata.out was left as it was.\n";
 inline constexpr char kNoOutputLeft[] = "        There is no Qrvdata.out now.\n";
 inline constexpr char kInputInUse[] =

@@ -12,13 +12,16 @@ namespace {
 // result.
 struct InputWatch {
   const Input& input;
-  FileChange seen = FileChange::kUnchanged;
+  FileCheck seen;
 };
 
-bool inputStillStands(void* context) {
+// Its bytes are hashed at the last ask only: an ask before the old file goes
+// is there to keep that file while the input plainly moved, and the last one
+// judges everything before the new file takes its name.
+bool inputStillStands(void* context, bool last) {
   InputWatch& watch = *static_cast<InputWatch*>(context);
-  watch.seen = inputChange(watch.input);
-  return watch.seen == FileChange::kUnchanged;
+  watch.seen = inputChange(watch.input, last ? CheckDepth::kBytes : CheckDepth::kTimes);
+  return watch.seen.change == FileChange::kUnchanged;
 }
 
 }  // namespace
@@ -26,13 +29,12 @@ bool inputStillStands(void* context) {
 OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8_t* window,
                             const char* finalName, const OutputOptions& options) {
   CleanOutput output{{clean, options.header}};
-  InputWatch watch{input};
+  InputWatch watch{input, {}};
   const SealOptions seal{options.oldGoesFirst, options.mayReplace, {inputStillStands, &watch}};
   const Sealed sealed =
       sealNewFile(finalName, cleanSource(output), seal, window, kReadBackWindowLength);
-  OutputResult result{sealed.step,         sealed.error,           sealed.freeSpace,
-                      sealed.needed,       FileChange::kUnchanged, sealed.left,
-                      output.check.objects};
+  OutputResult result{sealed.step, sealed.error, sealed.freeSpace,    sealed.needed,
+                      FileCheck{}, sealed.left,  output.check.objects};
   result.noRoom = sealed.step == SealStep::kNoSpace || diskIsFull(sealed.error);
   // Removing or renaming over the final name, in a folder where the new file
   // was just made: a refusal there is the file's own.
@@ -42,9 +44,9 @@ OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8
                                      : heldByAnotherProgram(sealed.error);
   // Whatever stopped it, a moved input is named first, as the cause.
   if (sealed.step == SealStep::kWithdrawn) {
-    result.inputChange = watch.seen;
+    result.input = watch.seen;
   } else if (sealed.step != SealStep::kSealed) {
-    result.inputChange = inputChange(input);
+    result.input = inputChange(input);
   }
   return result;
 }

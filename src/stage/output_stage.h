@@ -33,9 +33,9 @@ struct OutputResult {
   int error = 0;                      // the system's error number for that step, 0 when none
   int64_t freeSpace = -1;             // kNoSpace: the bytes free in the final name's folder
   int64_t needed = 0;                 // kNoSpace: the clean's length
-  // How the input moved while the clean was made, the cause of any stop;
-  // kUnchanged when it stands.
-  FileChange inputChange = FileChange::kUnchanged;
+  // How the input moved while the clean was made (or why that could not be
+  // told), the cause of any stop; kUnchanged when it stands.
+  FileCheck input;
   FinalName left = FinalName::kAsItWas;  // what stands under the final name now
   int32_t objects = 0;                   // kSealed: the objects in the bytes read back
   // The step failed for want of room: the folder, the disk or a quota.
@@ -74,8 +74,8 @@ template <typename Code>
 Code reportOutput(const OutputResult& result, const OutputStageTexts<Code>& texts) {
   if (result.step == SealStep::kSealed) return texts.done;
   const bool removed = result.left == FinalName::kRemoved;
-  if (result.inputChange != FileChange::kUnchanged) {
-    return failForInputChange(result.inputChange, removed ? texts.changedNoneLeft : texts.changed);
+  if (result.input.change != FileChange::kUnchanged) {
+    return failForInputChange(result.input, removed ? texts.changedNoneLeft : texts.changed);
   }
   sayWhySealingStopped(result);
   say(removed ? texts.removed : texts.asItWas);
@@ -103,8 +103,8 @@ Code reportCertification(const Input& input, const Certification& found, int64_t
   for (const CertificationText<Code>& row : texts) {
     if (row.found != found.found) continue;
     if (row.inputFirst) {
-      const FileChange change = inputChange(input);
-      if (change != FileChange::kUnchanged) return failForInputChange(change, changed);
+      const FileCheck check = inputChange(input);
+      if (check.change != FileChange::kUnchanged) return failForInputChange(check, changed);
     }
     if (row.reasonLine != nullptr) sayFileFailure(row.reasonLine, found.error);
     // Lengths that reach here are of a clean of an input under 2 GiB.
