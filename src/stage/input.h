@@ -19,6 +19,7 @@ namespace qrv {
 
 // The loaded input and what its checks found.
 struct Input {
+  const char* name = kInputFileName;  // the file loaded: Qrvdata.sds, or a backup of it
   WholeFile file;
   int32_t headerCount = 0;
   ObjectCensus census;
@@ -45,7 +46,7 @@ struct InputStageTexts {
 
 // Whether Qrvdata.sds is still the file that was loaded, as it was.
 inline FileChange inputChange(const Input& input) {
-  return checkFileUnchanged(kInputFileName, input.file);
+  return checkFileUnchanged(input.name, input.file);
 }
 
 // The line that says how Qrvdata.sds moved; empty when it did not.
@@ -74,7 +75,7 @@ Code failUnlessInputChanged(const Input& input, Refusal<Code> changed, Refusal<C
 // texts.passed, or the code of the failure it reported.
 template <typename Code>
 Code loadAndJudgeInput(const InputStageTexts<Code>& texts, Input& input) {
-  switch (loadWholeFile(kInputFileName, input.file)) {
+  switch (loadWholeFile(input.name, input.file)) {
     case LoadResult::kLoaded:
       break;
     case LoadResult::kInUse:
