@@ -427,6 +427,7 @@ std::string fill(std::string s, const World& w) {
       {"%kept", std::to_string(w.kept)},
       {"%clean", std::to_string(w.clean.size())},
       {"%other", std::to_string(readHeaderObjectCount(databases().otherWorld.data(), 8))},
+      {"%dbsize", std::to_string(w.oldDb.size())},
       {"%db", fs::canonical(w.db).string()},
       {"%s", w.autosave}};
   for (const auto& [key, value] : values) {
@@ -599,6 +600,205 @@ TEST(Replace, RefusalsChangeNothing) {
     EXPECT_EQ(run.status, c.status & 0xFF);
     EXPECT_EQ(filesIn(w.db), db);
     EXPECT_EQ(filesIn(w.autosave), saves);
+  }
+}
+
+// ---- A failing system call at each step ----
+
+struct FaultCase {
+  const char* name;
+  AutosaveLayout layout;
+  std::vector<std::pair<std::string, std::string>> seams;  // values filled as the texts are
+  std::string ending;  // what the run's output ends with, before the prompt
+  int status;
+};
+
+TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
+  using S = std::vector<std::pair<std::string, std::string>>;
+  const S exdev = {{"QRV_FAIL_LINK", "EXDEV"}, {"QRV_NEW_FILE", ".bak.tmp"}};
+  const auto with = [](S seams, S more) {
+    seams.insert(seams.end(), more.begin(), more.end());
+    return seams;
+  };
+  const S autosave = {{"QRV_NEW_FILE", "Auto Save/Qrvdata.sds.tmp"}};
+  const std::string notReplaced =
+      "        Qrvdata.sds is as it was, and Qrvdata.out is still there.\n";
+  const std::string again =
+      "        Run this again once the cause is mended: it finishes the job.\n";
+  const std::string keptBoth =
+      "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+      "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n";
+  const FaultCase kCases[] = {
+      {"a link fails",
+       AutosaveLayout::kFile,
+       {{"QRV_FAIL_LINK", "EIO"}},
+       "Fatal:  Couldn't back up Qrvdata.sds as Qrvdata.sds.2026-12-14_15-30-12.bak: "
+       "Input/output error.\n" +
+           notReplaced + again,
+       -10},
+      {"links refused: checked copies", AutosaveLayout::kFile, exdev,
+       "Info:   Qrvdata.sds copied and checked as Qrvdata.sds.2026-12-14_15-30-12.bak.\n"
+       "Info:   The autosave folder's Qrvdata.sds copied and checked as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "Info:   The clean written, checked and renamed to\n"
+       "        %s/Qrvdata.sds\n"
+       "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its clean.\n"
+       "Info:   Done! Qrvdata.sds is the clean, with %kept objects.\n"
+       "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The old autosave is kept as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"
+       "        You can start your server now.\n",
+       0},
+      {"links refused (EPERM), the copy cannot be made",
+       AutosaveLayout::kFile,
+       {{"QRV_FAIL_LINK", "EPERM"}, {"QRV_NEW_FILE", ".bak.tmp"}, {"QRV_FAIL_CALL", "create"}},
+       "Fatal:  Couldn't create Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: Input/output error.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy's write fails", AutosaveLayout::kFile, with(exdev, {{"QRV_FAIL_WRITE", "ENOSPC"}}),
+       "Fatal:  Couldn't write Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: No space left on "
+       "device.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy's flush fails", AutosaveLayout::kFile, with(exdev, {{"QRV_FAIL_FLUSH", "EIO"}}),
+       "Fatal:  Couldn't flush to the disk Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: "
+       "Input/output error.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy's read-back fails", AutosaveLayout::kFile,
+       with(exdev, {{"QRV_FAIL_CALL", "read"}}),
+       "Fatal:  Couldn't read back Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: Input/output "
+       "error.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy reads back other than written", AutosaveLayout::kFile,
+       with(exdev, {{"QRV_FAIL_CALL", "corrupt"}}),
+       "Fatal:  What was read back differs from what was written: "
+       "Qrvdata.sds.2026-12-14_15-30-12.bak.tmp.\n"
+       "        The disk, or its connection, is failing. Check the disk, then run this again.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy's rename fails", AutosaveLayout::kFile, with(exdev, {{"QRV_FAIL_CALL", "rename"}}),
+       "Fatal:  Couldn't give the new file its name, Qrvdata.sds.2026-12-14_15-30-12.bak: "
+       "Input/output error.\n" +
+           notReplaced + again,
+       -10},
+      {"the disk is full for the copy", AutosaveLayout::kFile,
+       with(exdev, {{"QRV_FREE_SPACE", "%clean"}}),
+       "Fatal:  The disk has %clean bytes free, and the new file needs %dbsize: "
+       "Qrvdata.sds.2026-12-14_15-30-12.bak.tmp.\n"
+       "        Make room on the disk, then run this again.\n" +
+           notReplaced + again,
+       -10},
+      {"the autosave's new file cannot be made", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_CALL", "create"}}),
+       "Fatal:  Couldn't create %s/Qrvdata.sds.tmp: Input/output error.\n" + notReplaced +
+           keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the autosave's write fails", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_WRITE", "ENOSPC"}}),
+       "Fatal:  Couldn't write %s/Qrvdata.sds.tmp: No space left on device.\n" + notReplaced +
+           keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the autosave's flush fails", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_FLUSH", "EIO"}}),
+       "Fatal:  Couldn't flush to the disk %s/Qrvdata.sds.tmp: Input/output error.\n" +
+           notReplaced + keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the autosave's read-back fails", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_CALL", "read"}}),
+       "Fatal:  Couldn't read back %s/Qrvdata.sds.tmp: Input/output error.\n" + notReplaced +
+           keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the autosave's rename fails", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_CALL", "rename"}}),
+       "Fatal:  Couldn't give the new file its name, %s/Qrvdata.sds: Input/output error.\n" +
+           notReplaced + keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the rename into an empty autosave folder fails", AutosaveLayout::kNoFile,
+       with(autosave, {{"QRV_FAIL_CALL", "rename"}}),
+       "Fatal:  Couldn't give the new file its name, %s/Qrvdata.sds: Input/output error.\n" +
+           notReplaced + "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n" + again,
+       -11},
+      {"Qrvdata.out cannot be renamed",
+       AutosaveLayout::kFile,
+       {{"QRV_FAIL_CALL", "rename-out"}},
+       "Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds: Input/output error.\n" + notReplaced +
+           keptBoth + kAutosaveIsClean + again,
+       -12},
+      // The names have changed whatever the sync says: the run is done.
+      {"the folder sync fails",
+       AutosaveLayout::kFile,
+       {{"QRV_FAIL_FOLDER", "sync"}},
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"
+       "        You can start your server now.\n",
+       0},
+  };
+  for (const FaultCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, c.layout);
+    S seams = c.seams;
+    for (auto& [name, value] : seams) value = fill(value, w);
+    const RunResult run = runReplacer(w, withClock(seams));
+    std::string ending = fill(c.ending, w);
+    if (c.status != 0) ending += errorLine(c.status);
+    ending += "\nPress any key to exit...";
+    EXPECT_TRUE(endsWith(run.out, ending)) << run.out << "\n--- does not end with ---\n" << ending;
+    EXPECT_EQ(run.status, c.status & 0xFF);
+    expectInvariants(w, {}, "after the failed run");
+    if (c.status == 0) {
+      expectFinished(w, "after the run");
+      continue;
+    }
+    EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.oldDb) << "said as it was";
+    EXPECT_EQ(readFile(w.file("Qrvdata.out")), w.clean) << "said still there";
+    const RunResult second = runReplacer(w, withClock());
+    EXPECT_EQ(second.status, 0) << second.out;
+    expectInvariants(w, {}, "after the second run");
+    expectFinished(w, "after the second run");
+  }
+}
+
+// ---- Killed before each change of a file, then run again ----
+
+TEST(Replace, KilledAtEveryStepThenRunAgain) {
+  const struct {
+    const char* name;
+    AutosaveLayout layout;
+    std::vector<std::pair<std::string, std::string>> seams;
+  } kCases[] = {
+      {"links", AutosaveLayout::kFile, {}},
+      {"copies", AutosaveLayout::kFile, {{"QRV_FAIL_LINK", "EXDEV"}}},
+      {"an empty autosave folder", AutosaveLayout::kNoFile, {}},
+  };
+  for (const auto& c : kCases) {
+    int killed = 0;
+    for (int n = 1; n < 400; ++n) {
+      SCOPED_TRACE(std::string(c.name) + ", killed before change " + std::to_string(n));
+      World w;
+      makeWorld(w, c.layout);
+      auto seams = c.seams;
+      seams.emplace_back("QRV_KILL_AT", std::to_string(n));
+      const RunResult run = runReplacer(w, withClock(seams));
+      if (run.status == 0) {
+        expectFinished(w, "a run that was not killed");
+        break;
+      }
+      ASSERT_EQ(run.status, -9) << run.out;
+      ++killed;
+      expectInvariants(w, {}, "after the kill");
+      // The second run, a second later.
+      auto later = c.seams;
+      later.emplace_back("QRV_CLOCK", "1797262213");
+      later.emplace_back("TZ", "UTC");
+      const RunResult second = runReplacer(w, {.args = {}, .seams = later});
+      EXPECT_EQ(second.status, 0) << second.out;
+      expectInvariants(w, {}, "after the second run");
+      expectFinished(w, "after the second run");
+    }
+    EXPECT_GT(killed, 5) << c.name << ": the kills reached too few steps";
   }
 }
 

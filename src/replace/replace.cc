@@ -208,6 +208,22 @@ bool orderOf(const std::string& name, BackupOrder& order) {
   return true;
 }
 
+constexpr char kNewFileSuffix[] = ".tmp";
+
+// Removes the new files of copies that a killed run left in `folder`: they
+// never got a backup's name, and a later run picks names of its own second.
+void removeLeftoverCopies(const std::string& folder) {
+  const size_t suffix = std::strlen(kNewFileSuffix);
+  for (const std::string& name :
+       namesInFolder(folder.empty() ? "." : folder.c_str(), kBackupPrefix)) {
+    BackupOrder order;
+    if (name.size() > suffix && name.compare(name.size() - suffix, suffix, kNewFileSuffix) == 0 &&
+        orderOf(name.substr(0, name.size() - suffix), order)) {
+      removeName((folder + name).c_str());
+    }
+  }
+}
+
 // The newest backup's name in `folder`, or empty when there is none.
 std::string newestBackup(const std::string& folder) {
   std::string newest;
@@ -288,6 +304,7 @@ struct BackupResult {
 // name. `file`'s identity takes the link's own change of its times.
 BackupResult backUp(const char* name, const std::string& folder, WholeFile& file,
                     const std::string& stamp, uint8_t* window) {
+  removeLeftoverCopies(folder);
   const std::string newest = newestBackup(folder.empty() ? "." : folder);
   if (!newest.empty()) {
     const std::string path = folder + newest;
