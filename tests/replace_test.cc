@@ -603,6 +603,85 @@ TEST(Replace, RefusalsChangeNothing) {
   }
 }
 
+// ---- Names that are taken, and the old file's owner and mode ----
+
+TEST(Replace, PlantedNamesAreNeverWrittenOver) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> seams;
+    const char* databaseLine;
+  } kCases[] = {
+      {"links",
+       {},
+       "Info:   Qrvdata.sds backed up as Qrvdata.sds.2026-12-14_15-30-12_2.bak (a link).\n"},
+      {"copies",
+       {{"QRV_FAIL_LINK", "EXDEV"}},
+       "Info:   Qrvdata.sds copied and checked as Qrvdata.sds.2026-12-14_15-30-12_2.bak.\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, AutosaveLayout::kFile);
+    const Bytes other = {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
+    const std::map<std::string, Bytes> planted = {{w.file(kBackup), other},
+                                                  {w.saved(kBackup), other}};
+    for (const auto& [path, bytes] : planted) writeFile(path, bytes);
+    // A leftover under the autosave's new file's name is a killed run's: it
+    // goes, as Qrvdata.out.tmp does before a clean.
+    writeFile(w.saved("Qrvdata.sds.tmp"), other);
+    const RunResult run = runReplacer(w, withClock(c.seams));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(c.databaseLine), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(fill("        %s/Qrvdata.sds.2026-12-14_15-30-12_2.bak\n", w)),
+              std::string::npos)
+        << run.out;
+    expectInvariants(w, planted, "after the run");
+    expectFinished(w, "after the run");
+    EXPECT_EQ(readFile(w.file(kBackup2)), w.oldDb);
+    EXPECT_EQ(readFile(w.saved(kBackup2)), w.oldAutosave);
+  }
+}
+
+TEST(Replace, TheNewDatabaseTakesTheOldOnesOwnerAndMode) {
+  World w;
+  makeWorld(w, AutosaveLayout::kNoFolder);
+  ASSERT_EQ(chown(w.file("Qrvdata.sds").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(w.file("Qrvdata.sds").c_str(), 0440), 0);
+  const RunResult run = runReplacer(w, withClock());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Info:   The old Qrvdata.sds was read-only, so the new one is read-only "
+                         "too.\n"
+                         "Info:   Qrvdata.out renamed to Qrvdata.sds"),
+            std::string::npos)
+      << run.out;
+  expectFinished(w, "after the run");
+  struct stat info {};
+  ASSERT_EQ(stat(w.file("Qrvdata.sds").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0440u);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
+TEST(Replace, AnOwnerTheSystemWillNotGiveIsSaid) {
+  World w;
+  makeWorld(w, AutosaveLayout::kNoFolder);
+  // The run's user may replace the database, but not give a file to root.
+  ASSERT_EQ(chmod(w.root.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(w.db.c_str(), 0777), 0);
+  ASSERT_EQ(chown(w.file("Qrvdata.out").c_str(), 65534, 65534), 0);
+  const RunResult run = runReplacer(w, {.args = {}, .asNobody = true});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Info:   Qrvdata.out could not be given the owner of the old Qrvdata.sds: "
+                         "the new\n"
+                         "        Qrvdata.sds belongs to the user that ran this. If the server "
+                         "runs as another\n"
+                         "        user, give it the file before you start it.\n"
+                         "Info:   Qrvdata.out renamed to Qrvdata.sds"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.clean);
+}
+
 // ---- A failing system call at each step ----
 
 struct FaultCase {
