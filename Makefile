@@ -40,7 +40,7 @@ windows:
 	for arch in i686 x86_64; do \
 	  cmake -S . -B build-win-$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=$$arch \
 	    -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF >/dev/null && \
-	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvkeyevents qrvholdfile qrvvectors || exit 1; \
+	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvreplace qrvkeyevents qrvholdfile qrvvectors || exit 1; \
 	done
 
 # The operators' download: the i686 programs, the guide, their SHA-256.

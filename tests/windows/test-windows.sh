@@ -35,13 +35,13 @@ scratch=$(mktemp -d)
 # The prefix's server outlives the runs; it must end before its folder goes.
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-# The release zip: the two programs, the guide and the SHA-256 list, which
+# The release zip: the three programs, the guide and the SHA-256 list, which
 # checks out; text files with CR LF line ends only.
 win32=$scratch/release
 mkdir -p "$win32"
 unzip -q "$zip" -d "$win32"
-[ "$(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" = "README.txt SHA256SUMS.txt qrvclean.exe qrvsetcount.exe " ] \
-  && check "release zip holds the two programs, README.txt and SHA256SUMS.txt" ok \
+[ "$(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" = "README.txt SHA256SUMS.txt qrvclean.exe qrvreplace.exe qrvsetcount.exe " ] \
+  && check "release zip holds the three programs, README.txt and SHA256SUMS.txt" ok \
   || check "release zip holds $(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" no
 (cd "$win32" && sha256sum --quiet -c SHA256SUMS.txt) && check "release zip: SHA256SUMS.txt checks out" ok \
   || check "release zip: SHA256SUMS.txt checks out" no
@@ -61,8 +61,9 @@ done < <("$linux/qrvcodes")
 [ -z "$missing" ] && ! grep -q '[`|]' "$win32/README.txt" \
   && check "release zip: README.txt is the plain-text guide with every exit status" ok \
   || check "release zip: README.txt is the plain-text guide; missing:$missing" no
-# Each program's version resource, which Windows shows in its properties.
-for program in qrvclean qrvsetcount; do
+# Each program's version resource, which Windows shows in its properties,
+# and its manifest, which asks for no administrator's rights.
+for program in qrvclean qrvsetcount qrvreplace; do
   resource=$(i686-w64-mingw32-windres -J coff -O rc -i "$win32/$program.exe" 2>&1 || true)
   want=("FILEVERSION ${version//./, }, 0" "PRODUCTVERSION ${version//./, }, 0"
     "VALUE \"ProductName\", \"qrvclean\"" "VALUE \"FileDescription\", \"$program "
@@ -72,6 +73,9 @@ for program in qrvclean qrvsetcount; do
   for line in "${want[@]}"; do [[ $resource == *"$line"* ]] || missing+=" [$line]"; done
   [ -z "$missing" ] && check "$program.exe carries the version resource of $version" ok \
     || check "$program.exe version resource lacks$missing" no
+  grep -q 'requestedExecutionLevel level="asInvoker"' "$win32/$program.exe" \
+    && check "$program.exe carries an asInvoker manifest" ok \
+    || check "$program.exe carries an asInvoker manifest" no
 done
 
 # The 32-bit program: a PE32 console executable that needs no MinGW DLLs.
