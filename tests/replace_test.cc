@@ -83,13 +83,14 @@ enum class AutosaveLayout {
   kFile,            // ../saves/Auto Save/Qrvdata.sds, older than Qrvdata.sds, another world
   kNewerFile,       // the same, but newer than Qrvdata.sds
   kCleanFile,       // already the clean
+  kLinkedFile,      // Qrvdata.sds itself, under a second name
   kNoFile,          // the folder, empty
   kNoFolder,        // no ../saves at all
   kDatabaseItself,  // ../saves/Auto Save is a link to the database folder
 };
 
-// A database folder "db" in a scratch folder, with
-// the old database, its counted clean as Qrvdata.out, and the autosave.
+// A database folder "db" in a scratch folder, with the old database, its
+// counted clean as Qrvdata.out, and the autosave.
 struct World {
   TempDir root;
   std::string db;        // the database folder
@@ -163,6 +164,10 @@ void makeWorld(World& w, AutosaveLayout layout) {
       writeFile(w.saved("Qrvdata.sds"), w.oldAutosave);
       setTime(w.saved("Qrvdata.sds"),
               layout == AutosaveLayout::kFile ? kOldTime - 600 : kNewerTime);
+      break;
+    case AutosaveLayout::kLinkedFile:
+      w.oldAutosave = w.oldDb;
+      fs::create_hard_link(w.file("Qrvdata.sds"), w.saved("Qrvdata.sds"));
       break;
     case AutosaveLayout::kCleanFile:
       w.oldAutosave = w.clean;
@@ -305,6 +310,17 @@ TEST(Replace, HappyPaths) {
        "backup.\n"
        "        If the server saved its latest world there, go back to it (see the guide)\n"
        "        and clean that one instead.\n",
+       "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "Info:   The clean written, checked and renamed to\n"
+       "        %s/Qrvdata.sds\n",
+       "        The old autosave is kept as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+      // A server that rewrote one in place would rewrite both: the autosave
+      // becomes a file of its own.
+      {"an autosave that is Qrvdata.sds itself", AutosaveLayout::kLinkedFile,
+       "Info:   The autosave folder is\n        %s\n",
        "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
        "Info:   The clean written, checked and renamed to\n"

@@ -287,7 +287,9 @@ std::string fullFolderPath(const char* name) {
 
 std::vector<std::string> namesInFolder(const char* folder, const char* prefix) {
   std::vector<std::string> names;
-  const std::wstring pattern = wideOf((std::string(folder) + "\\" + prefix + "*").c_str());
+  std::string path(folder);
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  const std::wstring pattern = wideOf((path + prefix + "*").c_str());
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;

@@ -283,6 +283,19 @@ bool originalStillStands(void* context) {
   return checkFileUnchanged(copy.name, copy.file) == FileChange::kUnchanged;
 }
 
+// A file gains or loses a name: its change time moves, nothing else. When
+// `name` is still the file loaded as `file`, with its size and last write as
+// they were, its new change time is taken as the one it was loaded with.
+bool takeLinkChange(WholeFile& file, const char* name) {
+  const FileIdentity now = identifyFile(name);
+  if (!sameFile(now, file.identity) || now.size != file.identity.size ||
+      now.modified != file.identity.modified) {
+    return false;
+  }
+  file.identity.changed = now.changed;
+  return true;
+}
+
 struct BackupResult {
   enum Kind {
     kLinked,
@@ -316,14 +329,7 @@ BackupResult backUp(const char* name, const std::string& folder, WholeFile& file
   for (int32_t n = 1; n <= kMostInOneSecond; ++n) {
     path = folder + backupName(stamp, n);
     if (linkNewName(name, path.c_str())) {
-      // The same file, not written since it was checked: its size and last
-      // write as they were. Its change time moved with the new link.
-      const FileIdentity linked = identifyFile(path.c_str());
-      if (!sameFile(linked, file.identity) || linked.size != file.identity.size ||
-          linked.modified != file.identity.modified) {
-        return {BackupResult::kNotTheFile, path};
-      }
-      file.identity.changed = linked.changed;
+      if (!takeLinkChange(file, path.c_str())) return {BackupResult::kNotTheFile, path};
       return {BackupResult::kLinked, path};
     }
     const int error = lastFileError();
@@ -490,19 +496,20 @@ Code judgeAutosave(Autosave& autosave, const Input& input, const CleanedImage& c
 Code putAutosave(Autosave& autosave, Input& input, const CleanedImage& clean,
                  const CountedHeader& header, const std::string& stamp, uint8_t* window,
                  Progress& progress) {
+  const bool isTheDatabase =
+      autosave.state == Autosave::kFile && sameFile(autosave.loaded.identity, input.file.identity);
   if (autosave.state == Autosave::kFile) {
     if (autosave.alreadyClean) {
       progress.autosaveClean = true;
       sayNamed(text::kAutosaveAlreadyClean, autosave.file, text::kAutosaveAlreadyCleanEnd);
       return Code::kDone;
     }
-    const bool isTheDatabase = sameFile(autosave.loaded.identity, input.file.identity);
     const BackupResult backup = backUp(autosave.file.c_str(), autosave.folder + kPathSeparator,
                                        autosave.loaded, stamp, window);
     const Code backed = reportBackup(backup, kAutosaveBackup, progress, progress.autosaveBackup);
     if (backed != Code::kDone) return backed;
     // One file under both names: its link moved the database's times too.
-    if (isTheDatabase) input.file.identity.changed = autosave.loaded.identity.changed;
+    if (isTheDatabase) takeLinkChange(input.file, input.name);
     if (checkFileUnchanged(autosave.file.c_str(), autosave.loaded) != FileChange::kUnchanged) {
       say(text::kAutosaveChanged);
       return failWithState(progress, Code::kChanged);
@@ -522,6 +529,8 @@ Code putAutosave(Autosave& autosave, Input& input, const CleanedImage& clean,
   }
   progress.autosaveClean = true;
   sayNamed(text::kAutosaveWritten, autosave.file, text::kAutosaveWrittenEnd);
+  // And so did the rename that took its autosave name.
+  if (isTheDatabase) takeLinkChange(input.file, input.name);
   return Code::kDone;
 }
 
