@@ -61,15 +61,6 @@ std::string certified(int32_t total, int32_t kept) {
          std::to_string(kept) + " objects.\n";
 }
 
-[[maybe_unused]] std::string stateLines(bool replaced, const std::vector<std::string>& kept,
-                                        const char* autosave) {
-  std::string s = replaced ? "        Qrvdata.sds is already the clean; Qrvdata.out is gone.\n"
-                           : "        Qrvdata.sds is as it was, and Qrvdata.out is still there.\n";
-  for (const std::string& k : kept) s += "        Kept: " + k + "\n";
-  if (autosave != nullptr) s += autosave;
-  return s + "        Run this again once the cause is mended: it finishes the job.\n";
-}
-
 constexpr char kAutosaveAsItWas[] = "        The autosave folder's Qrvdata.sds is as it was.\n";
 constexpr char kAutosaveIsClean[] = "        The autosave folder's Qrvdata.sds is the clean.\n";
 
@@ -717,7 +708,7 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
   };
   const S autosave = {{"QRV_NEW_FILE", "Auto Save/Qrvdata.sds.tmp"}};
   const std::string notReplaced =
-      "        Qrvdata.sds is as it was, and Qrvdata.out is still there.\n";
+      "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n";
   const std::string again =
       "        Run this again once the cause is mended: it finishes the job.\n";
   const std::string keptBoth =
@@ -854,6 +845,33 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
     expectInvariants(w, {}, "after the second run");
     expectFinished(w, "after the second run");
   }
+}
+
+// The server saves while the run writes the autosave: nothing more is
+// changed, and the run says what it made.
+TEST(Replace, ADatabaseSavedDuringTheRunStopsIt) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  const RunResult run = runReplacer(w, withClock({{"QRV_NEW_FILE", "Auto Save/Qrvdata.sds.tmp"},
+                                                  {"QRV_MOVE_INPUT_AT", "write"},
+                                                  {"QRV_MOVE_INPUT", "inplace"}}));
+  EXPECT_TRUE(endsWith(
+      run.out, fill("Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
+                    "        server?) wrote to it. Stop the server, then run qrvclean again.\n"
+                    "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
+                    "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+                    "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+                    "        The autosave folder's Qrvdata.sds is as it was.\n"
+                    "        Run this again once the cause is mended: it finishes the job.\n"
+                    "Fatal:  Error (-9) encountered. Shutting down.\n"
+                    "\nPress any key to exit...",
+                    w)))
+      << run.out;
+  EXPECT_EQ(run.status, -9 & 0xFF);
+  EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.oldAutosave);
+  EXPECT_EQ(readFile(w.file("Qrvdata.out")), w.clean);
+  EXPECT_NE(readFile(w.file("Qrvdata.sds")), w.oldDb) << "the seam did not save";
+  EXPECT_FALSE(fileExists(w.saved("Qrvdata.sds.tmp")));
 }
 
 // ---- Killed before each change of a file, then run again ----

@@ -183,7 +183,7 @@ inline constexpr char kDoneStart[] = "        You can start your server now.\n";
 
 // What a failure after the first change leaves, then its error line.
 inline constexpr char kStateNotReplaced[] =
-    "        Qrvdata.sds is as it was, and Qrvdata.out is still there.\n";
+    "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n";
 inline constexpr char kStateReplaced[] =
     "        Qrvdata.sds is already the clean; Qrvdata.out is gone.\n";
 inline constexpr char kStateBackup[] = "        Kept: ";
