@@ -491,11 +491,23 @@ Code judgeAutosave(Autosave& autosave, const Input& input, const CleanedImage& c
   return fail(refusal(Code::kNoRoom, {}));
 }
 
+// The clean of a run and what it was made from, with the run's scratch
+// window.
+struct TheClean {
+  Input& input;
+  const CleanedImage& clean;
+  const CountedHeader& header;
+  uint8_t* window;
+};
+
 // Backs up the autosave's file and puts the clean in its place. Returns
 // kDone, or the code of a failure it said.
-Code putAutosave(Autosave& autosave, Input& input, const CleanedImage& clean,
-                 const CountedHeader& header, const std::string& stamp, uint8_t* window,
+Code putAutosave(Autosave& autosave, const TheClean& the, const std::string& stamp,
                  Progress& progress) {
+  Input& input = the.input;
+  const CleanedImage& clean = the.clean;
+  const CountedHeader& header = the.header;
+  uint8_t* const window = the.window;
   const bool isTheDatabase =
       autosave.state == Autosave::kFile && sameFile(autosave.loaded.identity, input.file.identity);
   if (autosave.state == Autosave::kFile) {
@@ -624,7 +636,7 @@ Code finishEarlierRun() {
   if (code == Code::kDone) code = judgeAutosave(autosave, backup, clean, header, run.window.get());
   if (code != Code::kDone) return code;
   const std::string stamp = stampOf(localTimeNow());
-  code = putAutosave(autosave, backup, clean, header, stamp, run.window.get(), progress);
+  code = putAutosave(autosave, {backup, clean, header, run.window.get()}, stamp, progress);
   return code == Code::kDone ? sayDone(progress, header.count) : code;
 }
 
@@ -691,7 +703,7 @@ ReplaceCode replaceDatabase() {
   const BackupResult backup = backUp(kInputFileName, "", input.file, stamp, window);
   code = reportBackup(backup, kDatabaseBackup, progress, progress.backup);
   if (code == Code::kDone) {
-    code = putAutosave(autosave, input, clean, header, stamp, window, progress);
+    code = putAutosave(autosave, {input, clean, header, window}, stamp, progress);
   }
   if (code == Code::kDone) code = putInPlace(input, after, progress);
   return code == Code::kDone ? sayDone(progress, header.count) : code;
