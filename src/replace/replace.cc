@@ -462,7 +462,8 @@ Code findAutosave(Autosave& autosave) {
 }
 
 bool sameBytes(const WholeFile& a, const WholeFile& b) {
-  return a.length == b.length && std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0;
+  return a.length == b.length &&
+         (a.length == 0 || std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0);
 }
 
 // What the autosave holds against the clean and the database, and whether
