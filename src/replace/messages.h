@@ -118,6 +118,9 @@ inline constexpr char kAutosaveNotAFile[] =
     "Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or\n"
     "        device, or a link to one). Move it away, then run this again. Nothing was\n"
     "        changed.\n";
+inline constexpr char kAutosaveInUse[] =
+    "Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to\n"
+    "        it (the server?). Nothing was changed. Stop the server, then run this again.\n";
 inline constexpr char kAutosaveUnreadable[] =
     "Fatal:  Couldn't read the autosave folder's Qrvdata.sds (see its properties), so it\n"
     "        cannot be backed up. Nothing was changed.\n";

@@ -454,8 +454,14 @@ Code findAutosave(Autosave& autosave) {
     case FileKind::kRegular:
       break;
   }
-  if (loadWholeFile(autosave.file.c_str(), autosave.loaded) != LoadResult::kLoaded) {
-    return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveUnreadable));
+  switch (loadWholeFile(autosave.file.c_str(), autosave.loaded)) {
+    case LoadResult::kLoaded:
+      break;
+    case LoadResult::kInUse:
+      return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveInUse));
+    case LoadResult::kCannotRead:
+    case LoadResult::kOutOfMemory:
+      return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveUnreadable));
   }
   autosave.state = Autosave::kFile;
   return Code::kDone;
