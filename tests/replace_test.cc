@@ -874,6 +874,33 @@ TEST(Replace, ADatabaseSavedDuringTheRunStopsIt) {
   EXPECT_FALSE(fileExists(w.saved("Qrvdata.sds.tmp")));
 }
 
+// Another program writes Qrvdata.out after it was certified: it is not put
+// in place, and the autosave holds the clean as certified.
+TEST(Replace, AnOutputChangedAfterItsCertificationIsNotPutInPlace) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  const RunResult run = runReplacer(w, withClock({{"QRV_CHANGE_OUTPUT_AT", "link"}}));
+  EXPECT_TRUE(endsWith(
+      run.out,
+      fill("Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or\n"
+           "        removed it. Run qrvclean and qrvsetcount again, then this.\n"
+           "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
+           "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        The autosave folder's Qrvdata.sds is the clean.\n"
+           "        Run this again once the cause is mended: it finishes the job.\n"
+           "Fatal:  Error (-9) encountered. Shutting down.\n"
+           "\nPress any key to exit...",
+           w)))
+      << run.out;
+  EXPECT_EQ(run.status, -9 & 0xFF);
+  EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.oldDb);
+  EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.clean);
+  Bytes changed = w.clean;
+  changed.push_back('x');
+  EXPECT_EQ(readFile(w.file("Qrvdata.out")), changed);
+}
+
 // ---- Killed before each change of a file, then run again ----
 
 TEST(Replace, KilledAtEveryStepThenRunAgain) {

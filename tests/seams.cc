@@ -27,6 +27,8 @@
 //                      default "Qrvdata.out.tmp"
 //   QRV_FAIL_LINK      every hard link fails with this error: "EXDEV",
 //                      "EPERM" (links refused) or "EIO"
+//   QRV_CHANGE_OUTPUT_AT "link": a byte is added to Qrvdata.out just before
+//                      the first hard link is made
 //   QRV_CLOCK          what time() says, in seconds since 1970
 //   QRV_KILL_AT        N: the process kills itself (SIGKILL) just before its
 //                      Nth change of a file: a write to a file, a flush, a
@@ -236,6 +238,13 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
 int link(const char* from, const char* to) {
   static const auto next = real<int (*)(const char*, const char*)>("link");
   changeComing();
+  static bool outputChanged = false;
+  if (!outputChanged && is("QRV_CHANGE_OUTPUT_AT", "link")) {
+    outputChanged = true;
+    const int fd = open("Qrvdata.out", O_WRONLY | O_APPEND);
+    if (fd < 0 || write(fd, "x", 1) != 1) std::abort();
+    close(fd);
+  }
   const char* error = std::getenv("QRV_FAIL_LINK");
   if (error != nullptr) {
     errno = std::strcmp(error, "EXDEV") == 0   ? EXDEV
