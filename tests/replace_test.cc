@@ -610,6 +610,34 @@ TEST(Replace, RefusalsChangeNothing) {
   }
 }
 
+// Qrvdata.sds already put in place, but the autosave not done (its old file
+// backed up, then gone): a run without Qrvdata.out finishes it.
+TEST(Replace, ARunAfterTheLastRenameFinishesTheAutosave) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  ASSERT_EQ(runReplacer(w, withClock()).status, 0);
+  fs::remove(w.saved("Qrvdata.sds"));
+  const RunResult run = runReplacer(w, withClock());
+  EXPECT_TRUE(endsWith(
+      run.out,
+      fill("Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run put it in\n"
+           "        place. Only what is missing is done now.\n"
+           "Info:   The autosave folder is\n"
+           "        %s\n"
+           "Info:   The clean written, checked and renamed to\n"
+           "        %s/Qrvdata.sds\n"
+           "Info:   Done! Qrvdata.sds is the clean, with %kept objects.\n"
+           "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        The autosave folder's Qrvdata.sds is the clean too.\n"
+           "        You can start your server now.\n"
+           "\nPress any key to exit...",
+           w)))
+      << run.out;
+  EXPECT_EQ(run.status, 0);
+  expectFinished(w, "after the second run");
+  EXPECT_EQ(readFile(w.saved(kBackup)), w.oldAutosave);
+}
+
 // ---- Names that are taken, and the old file's owner and mode ----
 
 TEST(Replace, PlantedNamesAreNeverWrittenOver) {
