@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/cleaner.h"
+#include "replace/replace.h"
 #include "setcount/set_count.h"
 
 namespace qrv {
@@ -33,6 +34,7 @@ void expectLinesNameTheirCodes(const CodeLine<Code> (&codes)[N]) {
 TEST(Codes, EveryErrorLineNamesItsCode) {
   expectLinesNameTheirCodes(kExitCodes);
   expectLinesNameTheirCodes(kSetCountCodes);
+  expectLinesNameTheirCodes(kReplaceCodes);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Test helpers: scratch folders, files, and running a built program (qrvclean,
-// qrvsetcount) the way scripts do, without a controlling terminal and with stdin from
-// /dev/null, so its key wait ends at once.
+// qrvsetcount, qrvreplace) the way scripts do, without a controlling terminal
+// and with stdin from /dev/null, so its key wait ends at once.
 #pragma once
 
 #include <unistd.h>

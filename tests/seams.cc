@@ -37,14 +37,29 @@
 //                      "unlink-final" (removing Qrvdata.out), "read" (its
 //                      read-back), "corrupt" (its read-back returns a byte
 //                      other than written, no error), "close" (its close,
-//                      which still closes it), "rename", "fstat-out" (looking
-//                      at Qrvdata.out once it is open)
+//                      which still closes it), "rename" (its rename, or
+//                      renameat2), "rename-out" (Qrvdata.out's rename over
+//                      Qrvdata.sds), "fstat-out" (looking at Qrvdata.out once
+//                      it is open)
+//   QRV_NEW_FILE       the end of the new file's name that the calls above
+//                      (and QRV_FAIL_WRITE, QRV_FAIL_FLUSH) aim at; by
+//                      default "Qrvdata.out.tmp"
+//   QRV_FAIL_LINK      every hard link fails with this error: "EXDEV",
+//                      "EPERM" (links refused) or "EIO"
+//   QRV_CHANGE_OUTPUT_AT "link": a byte is added to Qrvdata.out just before
+//                      the first hard link is made
+//   QRV_CLOCK          what time() says, in seconds since 1970
+//   QRV_KILL_AT        N: the process kills itself (SIGKILL) just before its
+//                      Nth change of a file: a write to a file, a flush, a
+//                      link, a rename, a removal or the making of a file
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -80,7 +95,21 @@ bool endsWith(const std::string& s, const char* end) {
   return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
 }
 
-bool isNewFile(int fd) { return endsWith(pathOf(fd), "/Qrvdata.out.tmp"); }
+const char* newFileEnd() {
+  const char* set = std::getenv("QRV_NEW_FILE");
+  return set != nullptr ? set : "Qrvdata.out.tmp";
+}
+
+bool isNewFileName(const char* name) { return endsWith(std::string(name), newFileEnd()); }
+
+bool isNewFile(int fd) { return isNewFileName(pathOf(fd).c_str()); }
+
+// Counts the changes of files; the Nth is never made.
+void changeComing() {
+  static long changes = 0;
+  const char* at = std::getenv("QRV_KILL_AT");
+  if (at != nullptr && ++changes == std::strtol(at, nullptr, 10)) raise(SIGKILL);
+}
 
 bool failsCall(const char* call) {
   if (!is("QRV_FAIL_CALL", call)) return false;
@@ -192,6 +221,7 @@ void* mmap(void* at, size_t n, int protection, int flags, int fd, off_t offset) 
 
 ssize_t write(int fd, const void* bytes, size_t n) {
   static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+  if (fd > 2) changeComing();
   if (isNewFile(fd)) {
     moveInputAt("write");
     if (is("QRV_FAIL_WRITE", "ENOSPC")) {
@@ -204,6 +234,7 @@ ssize_t write(int fd, const void* bytes, size_t n) {
 
 int fsync(int fd) {
   static const auto next = real<int (*)(int)>("fsync");
+  changeComing();
   if (isFolder(fd) && is("QRV_FAIL_FOLDER", "sync")) {
     errno = EIO;
     return -1;
@@ -247,15 +278,18 @@ ssize_t read(int fd, void* into, size_t n) {
 
 int unlink(const char* name) {
   static const auto next = real<int (*)(const char*)>("unlink");
+  changeComing();
   const std::string path(name);
-  if (endsWith(path, "Qrvdata.out.tmp") && failsCall("unlink-tmp")) return -1;
+  if (isNewFileName(name) && failsCall("unlink-tmp")) return -1;
   if (endsWith(path, "Qrvdata.out") && failsCall("unlink-final")) return -1;
   return next(name);
 }
 
 int rename(const char* from, const char* to) {
   static const auto next = real<int (*)(const char*, const char*)>("rename");
-  if (endsWith(std::string(from), "Qrvdata.out.tmp") && failsCall("rename")) return -1;
+  changeComing();
+  if (isNewFileName(from) && failsCall("rename")) return -1;
+  if (endsWith(std::string(from), "Qrvdata.out") && failsCall("rename-out")) return -1;
   return next(from, to);
 }
 
@@ -299,6 +333,42 @@ int fcntl(int fd, int command, ...) {
   return next(fd, command, argument);
 }
 
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  static const auto next = real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  changeComing();
+  if (isNewFileName(from) && failsCall("rename")) return -1;
+  return next(fromFolder, from, toFolder, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  static const auto next = real<int (*)(const char*, const char*)>("link");
+  changeComing();
+  static bool outputChanged = false;
+  if (!outputChanged && is("QRV_CHANGE_OUTPUT_AT", "link")) {
+    outputChanged = true;
+    const int fd = open("Qrvdata.out", O_WRONLY | O_APPEND);
+    if (fd < 0 || write(fd, "x", 1) != 1) std::abort();
+    close(fd);
+  }
+  const char* error = std::getenv("QRV_FAIL_LINK");
+  if (error != nullptr) {
+    errno = std::strcmp(error, "EXDEV") == 0   ? EXDEV
+            : std::strcmp(error, "EPERM") == 0 ? EPERM
+                                               : EIO;
+    return -1;
+  }
+  return next(from, to);
+}
+
+time_t time(time_t* at) {
+  static const auto next = real<time_t (*)(time_t*)>("time");
+  const char* fixed = std::getenv("QRV_CLOCK");
+  if (fixed == nullptr) return next(at);
+  const auto now = static_cast<time_t>(std::strtoll(fixed, nullptr, 10));
+  if (at != nullptr) *at = now;
+  return now;
+}
+
 int open(const char* name, int flags, ...) {
   static const auto next = real<int (*)(const char*, int, ...)>("open");
   mode_t mode = 0;
@@ -312,10 +382,8 @@ int open(const char* name, int flags, ...) {
     errno = EMFILE;
     return -1;
   }
-  if ((flags & O_EXCL) != 0 && endsWith(std::string(name), "Qrvdata.out.tmp") &&
-      failsCall("create")) {
-    return -1;
-  }
+  if ((flags & O_CREAT) != 0) changeComing();
+  if ((flags & O_EXCL) != 0 && isNewFileName(name) && failsCall("create")) return -1;
   return next(name, flags, mode);
 }
 

@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
-# Generates a sample database in a scratch folder and runs the cleaner on it,
-# then the count setter, as an operator would: in the folder that holds
-# Qrvdata.sds.
+# Lays out a server's folders in a scratch folder: a database folder with a
+# sample Qrvdata.sds and, beside it, saves/Auto Save with an older autosave.
+# Then runs the cleaner, the count setter and the replacer as an operator
+# would: in the folder that holds Qrvdata.sds. Shows the files before and
+# after.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 demo="$build/demo"
 rm -rf "$demo"
-mkdir -p "$demo"
-"$build/qrvgen" "$demo/Qrvdata.sds" --size 4000000 --seed 2003
-cd "$demo"
+mkdir -p "$demo/server/database" "$demo/server/saves/Auto Save"
+database="$demo/server/database"
+autosave="$demo/server/saves/Auto Save"
+"$build/qrvgen" "$database/Qrvdata.sds" --size 4000000 --seed 2003
+"$build/qrvgen" "$autosave/Qrvdata.sds" --size 4000000 --seed 2002 >/dev/null
+touch -d '1 hour ago' "$autosave/Qrvdata.sds"
+files() {
+  echo "-- files in $database:"
+  ls -l "$database"
+  echo "-- files in $autosave:"
+  ls -l "$autosave"
+}
+files
+cd "$database"
 # Without a terminal of their own the programs' key wait ends at once: the
 # demo runs through on a terminal too.
 run() { setsid -w "$@" </dev/null; }
 status=0
-run "$build/qrvclean" || status=$?
-echo
-echo "-- qrvclean exit status $status"
-if [ "$status" -eq 0 ]; then
-  run "$build/qrvsetcount" || status=$?
+for program in qrvclean qrvsetcount qrvreplace; do
   echo
-  echo "-- qrvsetcount exit status $status"
-fi
-echo "-- files in $demo:"
-ls -l "$demo"
+  run "$build/$program" || status=$?
+  echo
+  echo "-- $program exit status $status"
+  [ "$status" -eq 0 ] || break
+done
+files

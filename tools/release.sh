@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Packs what an operator downloads: the 32-bit Windows programs, stripped of
-# their debugging sections, the operator's guide (docs/operators-guide.md as
-# plain text), and the SHA-256 of those three files; the text files with
-# Windows' CR LF line ends.
+# Packs what an operator downloads: the three 32-bit Windows programs,
+# stripped of their debugging sections, the operator's guide
+# (docs/operators-guide.md as plain text), and the SHA-256 of those four
+# files; the text files with Windows' CR LF line ends.
 #   tools/release.sh VERSION BUILD-WIN-I686 ZIP
 set -euo pipefail
 version=$1 build=$2 zip=$3
@@ -13,7 +13,11 @@ zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
-for program in qrvclean qrvsetcount; do
+programs=(qrvclean.exe qrvsetcount.exe qrvreplace.exe)
+# strip writes the time into the program's header unless told a fixed one:
+# none, as the linker writes none.
+export SOURCE_DATE_EPOCH=0
+for program in qrvclean qrvsetcount qrvreplace; do
   i686-w64-mingw32-strip -o "$stage/$program.exe" "$build/$program.exe"
 done
 {
@@ -22,7 +26,13 @@ done
 } | sed 's/$/\r/' >"$stage/README.txt"
 grep -q '^Operator' "$stage/README.txt" || { echo "release: no operator's guide in docs/operators-guide.md" >&2; exit 1; }
 cd "$stage"
-sha256sum qrvclean.exe qrvsetcount.exe README.txt | sed 's/$/\r/' >SHA256SUMS.txt
+sha256sum "${programs[@]}" README.txt | sed 's/$/\r/' >SHA256SUMS.txt
+# The zip keeps each file's time: the commit's, so that two runs of one
+# commit give the same bytes.
+export TZ=UTC
+stamp=$(git -C "$root" log -1 --format=%cd --date=format-local:%Y%m%d%H%M.%S 2>/dev/null ||
+  echo 202001010000.00)
+touch -t "$stamp" "${programs[@]}" README.txt SHA256SUMS.txt
 rm -f "$zip"
-zip -q -X "$zip" qrvclean.exe qrvsetcount.exe README.txt SHA256SUMS.txt
+zip -q -X "$zip" "${programs[@]}" README.txt SHA256SUMS.txt
 echo "$zip"

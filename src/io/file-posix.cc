@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "io/file.h"
 
@@ -314,6 +316,85 @@ bool giveNewName(const char* from, const char* to) {
   }
   syncFolderOf(to);
   return true;
+}
+
+const char kPathSeparator = '/';
+
+bool linkNewName(const char* from, const char* to) {
+  if (link(from, to) != 0) return false;
+  syncFolderOf(to);
+  return true;
+}
+
+bool linkUnsupported(int error) {
+  return error == EPERM || error == EXDEV || error == EMLINK || error == EOPNOTSUPP;
+}
+
+bool nameTaken(int error) { return error == EEXIST; }
+
+std::string fullFolderPath(const char* name) {
+  char* const full = realpath(name, nullptr);
+  if (full == nullptr) return {};
+  std::string path(full);
+  free(full);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+  return path;
+}
+
+std::vector<std::string> namesInFolder(const char* folder, const char* prefix) {
+  std::vector<std::string> names;
+  DIR* const listing = opendir(folder);
+  if (listing == nullptr) return names;
+  const size_t n = std::strlen(prefix);
+  while (const struct dirent* entry = readdir(listing)) {
+    if (std::strncmp(entry->d_name, prefix, n) == 0) names.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  return names;
+}
+
+namespace {
+
+LocalTime localTimeAt(time_t at) {
+  struct tm local {};
+  if (localtime_r(&at, &local) == nullptr) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+}  // namespace
+
+// time(), not the clock the file times are compared with: the tests fix it.
+LocalTime localTimeNow() { return localTimeAt(time(nullptr)); }
+
+LocalTime localTimeOf(int64_t modified) {
+  return localTimeAt(static_cast<time_t>(modified / 1000000000));
+}
+
+FileAccess accessOf(const char* name) {
+  struct stat info {};
+  if (stat(name, &info) != 0) return {};
+  return {true, (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0, info.st_uid, info.st_gid,
+          static_cast<uint32_t>(info.st_mode & 07777)};
+}
+
+AccessGiven giveAccess(const char* name, const FileAccess& access) {
+  AccessGiven given;
+  const int file = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return {false, false};
+  struct stat info {};
+  if (fstat(file, &info) != 0) {
+    close(file);
+    return {false, false};
+  }
+  if (info.st_uid != access.owner || info.st_gid != access.group) {
+    given.owner = fchown(file, access.owner, access.group) == 0;
+  }
+  // After the owner: a change of owner may clear the set-id bits.
+  given.mode = fchmod(file, static_cast<mode_t>(access.mode)) == 0;
+  close(file);
+  return given;
 }
 
 void ignoreFileSizeLimitSignal() {

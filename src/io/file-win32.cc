@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "io/file.h"
 
@@ -238,6 +239,112 @@ bool replaceName(const char* from, const char* to) {
 bool giveNewName(const char* from, const char* to) {
   return retryWhileHeld(from,
                         [from, to] { return MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != 0; });
+}
+
+namespace {
+
+std::wstring wideOf(const char* name) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), n);
+  wide.resize(wcslen(wide.c_str()));
+  return wide;
+}
+
+std::string narrowOf(const std::wstring& wide) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(n > 0 ? n : 1), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), n, nullptr, nullptr);
+  narrow.resize(strlen(narrow.c_str()));
+  return narrow;
+}
+
+LocalTime localTimeAt(const FILETIME& utc) {
+  FILETIME local{};
+  SYSTEMTIME t{};
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) return {};
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+}  // namespace
+
+// CreateHardLinkW never replaces a name that exists.
+const char kPathSeparator = '\\';
+
+bool linkNewName(const char* from, const char* to) {
+  return CreateHardLinkW(wideOf(to).c_str(), wideOf(from).c_str(), nullptr) != 0;
+}
+
+bool linkUnsupported(int error) {
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_NOT_SAME_DEVICE || error == ERROR_TOO_MANY_LINKS;
+}
+
+bool nameTaken(int error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+std::string fullFolderPath(const char* name) {
+  const std::wstring wide = wideOf(name);
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  if (GetFullPathNameW(wide.c_str(), n, full.data(), nullptr) == 0) return {};
+  full.resize(wcslen(full.c_str()));
+  // A drive's root keeps its separator; any other folder loses it.
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return {};
+  }
+  return narrowOf(full);
+}
+
+std::vector<std::string> namesInFolder(const char* folder, const char* prefix) {
+  std::vector<std::string> names;
+  std::string path(folder);
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  const std::wstring pattern = wideOf((path + prefix + "*").c_str());
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(narrowOf(found.cFileName));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+LocalTime localTimeNow() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return localTimeAt(now);
+}
+
+LocalTime localTimeOf(int64_t modified) {
+  FILETIME t{};
+  t.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(modified));
+  t.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(modified) >> 32);
+  return localTimeAt(t);
+}
+
+// Windows keeps no POSIX owner: the renamed file keeps the security of its
+// own making, inherited from the folder; only the read-only attribute moves.
+FileAccess accessOf(const char* name) {
+  const DWORD attributes = GetFileAttributesW(wideOf(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  FileAccess access;
+  access.known = true;
+  access.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return access;
+}
+
+AccessGiven giveAccess(const char* name, const FileAccess& access) {
+  AccessGiven given;
+  if (!access.readOnly) return given;
+  const std::wstring wide = wideOf(name);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  given.mode = attributes != INVALID_FILE_ATTRIBUTES &&
+               SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY) != 0;
+  return given;
 }
 
 // Windows has no file-size signal: a write past a quota fails as a write.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qrv {
 
@@ -139,6 +140,61 @@ bool replaceName(const char* from, const char* to);
 // As replaceName, but never replaces: fails, and leaves both names as they
 // were, when anything exists under `to`.
 bool giveNewName(const char* from, const char* to);
+
+// Gives the file `from` a further name `to` (a hard link), never replacing
+// anything under `to`; the folder of `to` is then synced where it can be.
+bool linkNewName(const char* from, const char* to);
+
+// True when a failed linkNewName says that this file system, or this pair of
+// folders, cannot link the file at all (no hard links, another volume, too
+// many links): a copy does the job instead.
+bool linkUnsupported(int error);
+
+// True when a failed call says that something already exists under the name.
+bool nameTaken(int error);
+
+// What separates folders in a path: '\\' on Windows, '/' elsewhere.
+extern const char kPathSeparator;
+
+// The full path of the existing folder `name`, links resolved, without a
+// separator at its end; empty when it is missing or no folder.
+std::string fullFolderPath(const char* name);
+
+// The names in `folder` that start with `prefix`, in no order.
+std::vector<std::string> namesInFolder(const char* folder, const char* prefix);
+
+// A moment in the computer's local time.
+struct LocalTime {
+  int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// The local time now.
+LocalTime localTimeNow();
+
+// The local time of a FileIdentity's `modified`.
+LocalTime localTimeOf(int64_t modified);
+
+// What a file's owner may do with it, and who owns it: what a file that
+// takes its place is given.
+struct FileAccess {
+  bool known = false;
+  bool readOnly = false;  // no one may write it (POSIX: no write bit; Windows: the attribute)
+  uint32_t owner = 0;     // POSIX: user, group and permission bits
+  uint32_t group = 0;
+  uint32_t mode = 0;
+};
+
+// The access of the file `name`; not known when it cannot be looked at.
+FileAccess accessOf(const char* name);
+
+struct AccessGiven {
+  bool owner = true;  // false: the system would not give the file that owner
+  bool mode = true;   // false: nor those permissions (or that attribute)
+};
+
+// Gives the file `name` the owner and permissions of `access`, where the
+// system allows it. Only its attributes change, never its bytes.
+AccessGiven giveAccess(const char* name, const FileAccess& access);
 
 // A write past a file-size limit then fails as a write, instead of ending
 // the process.

@@ -2,6 +2,7 @@
 
 #include "clean/clean.h"
 #include "stage/clean_memory.h"
+#include "stage/counted_header.h"
 #include "stage/input.h"
 #include "stage/output_stage.h"
 
@@ -113,25 +114,20 @@ SetCountCode setCount() {
                                              kInputStage.changed, Code::kDone);
   if (certified != Code::kDone) return certified;
 
-  // The count settles on the clean's first bytes alone, the rest counted
-  // once; the clean keeps the input's header whole, as a record never starts
-  // in it.
-  const int32_t found = countCleanObjects(clean);
-  uint8_t header[kCountNeighbourhood] = {};
-  const int32_t headerBytes = copyCleanStart(clean, header, kCountNeighbourhood);
-  if (clean.length < kHeaderLength || !settleHeaderObjectCount(header, headerBytes, found)) {
-    const CountConflict conflict = clean.length < kHeaderLength
-                                       ? CountConflict::kNone
-                                       : findCountConflict(header, headerBytes, found);
-    return failUnlessInputChanged(input, kInputStage.changed,
-                                  refusal(Code::kNoCountAgrees, noCountAgreesLine(conflict)));
+  // The count settles on the clean's first bytes alone; the clean keeps the
+  // input's header whole, as a record never starts in it.
+  const CountedHeader header = settleCountedHeader(clean);
+  if (!header.settled) {
+    return failUnlessInputChanged(
+        input, kInputStage.changed,
+        refusal(Code::kNoCountAgrees, noCountAgreesLine(header.conflict)));
   }
-  const int32_t count = readHeaderObjectCount(header, headerBytes);
+  const int32_t count = header.count;
   say(setcounttext::kOutputCertified, {{"count", count}, {"header", output.headerCount}});
   if (count != output.headerCount) {
     say(setcounttext::kWriting, {{"count", count}});
     const OutputResult written =
-        writeCleanFile(input, clean, window.get(), kOutputFileName, writeWithCount(header));
+        writeCleanFile(input, clean, window.get(), kOutputFileName, writeWithCount(header.bytes));
     if (written.step != SealStep::kSealed) return reportOutput(written, kOutputStage);
     say(setcounttext::kChanged, {{"old", output.headerCount}, {"new", written.objects}});
     say(setcounttext::kDone);

@@ -19,6 +19,7 @@ namespace qrv {
 
 // The loaded input and what its checks found.
 struct Input {
+  const char* name = kInputFileName;  // the file loaded: Qrvdata.sds, or a backup of it
   WholeFile file;
   int32_t headerCount = 0;
   ObjectCensus census;
@@ -46,7 +47,7 @@ struct InputStageTexts {
 // Whether Qrvdata.sds is still the file that was loaded, as it was; with
 // kBytes (the last check before anything is made of it) its bytes too.
 inline FileCheck inputChange(const Input& input, CheckDepth depth = CheckDepth::kBytes) {
-  return checkFileUnchanged(kInputFileName, input.file, depth);
+  return checkFileUnchanged(input.name, input.file, depth);
 }
 
 // Writes the line that says how Qrvdata.sds moved, or why that could not be
@@ -108,7 +109,7 @@ FileCheck inputChangeAfterSave(const Input& input, Sleep& sleep) {
 template <typename Code, typename Sleep = void (*)(int32_t)>
 Code loadAndJudgeInput(const InputStageTexts<Code>& texts, Input& input,
                        Sleep sleep = sleepMilliseconds) {
-  switch (loadWholeFile(kInputFileName, input.file)) {
+  switch (loadWholeFile(input.name, input.file)) {
     case LoadResult::kLoaded:
       break;
     case LoadResult::kInUse:

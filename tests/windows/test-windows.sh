@@ -37,13 +37,13 @@ scratch=$(mktemp -d)
 trap '"$wineserver" -k 2>/dev/null || true; umount "$scratch/small-disk" 2>/dev/null || true
   rm -rf "$scratch"' EXIT
 
-# The release zip: the two programs, the guide and the SHA-256 list, which
+# The release zip: the three programs, the guide and the SHA-256 list, which
 # checks out; text files with CR LF line ends only.
 win32=$scratch/release
 mkdir -p "$win32"
 unzip -q "$zip" -d "$win32"
-[ "$(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" = "README.txt SHA256SUMS.txt qrvclean.exe qrvsetcount.exe " ] \
-  && check "release zip holds the two programs, README.txt and SHA256SUMS.txt" ok \
+[ "$(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" = "README.txt SHA256SUMS.txt qrvclean.exe qrvreplace.exe qrvsetcount.exe " ] \
+  && check "release zip holds the three programs, README.txt and SHA256SUMS.txt" ok \
   || check "release zip holds $(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" no
 (cd "$win32" && sha256sum --quiet -c SHA256SUMS.txt) && check "release zip: SHA256SUMS.txt checks out" ok \
   || check "release zip: SHA256SUMS.txt checks out" no
@@ -63,8 +63,9 @@ done < <("$linux/qrvcodes")
 [ -z "$missing" ] && ! grep -q '[`|]' "$win32/README.txt" \
   && check "release zip: README.txt is the plain-text guide with every exit status" ok \
   || check "release zip: README.txt is the plain-text guide; missing:$missing" no
-# Each program's version resource, which Windows shows in its properties.
-for program in qrvclean qrvsetcount; do
+# Each program's version resource, which Windows shows in its properties,
+# and its manifest, which asks for no administrator's rights.
+for program in qrvclean qrvsetcount qrvreplace; do
   resource=$(i686-w64-mingw32-windres -J coff -O rc -i "$win32/$program.exe" 2>&1 || true)
   want=("FILEVERSION ${version//./, }, 0" "PRODUCTVERSION ${version//./, }, 0"
     "VALUE \"ProductName\", \"qrvclean\"" "VALUE \"FileDescription\", \"$program "
@@ -74,6 +75,9 @@ for program in qrvclean qrvsetcount; do
   for line in "${want[@]}"; do [[ $resource == *"$line"* ]] || missing+=" [$line]"; done
   [ -z "$missing" ] && check "$program.exe carries the version resource of $version" ok \
     || check "$program.exe version resource lacks$missing" no
+  grep -q 'requestedExecutionLevel level="asInvoker"' "$win32/$program.exe" \
+    && check "$program.exe carries an asInvoker manifest" ok \
+    || check "$program.exe carries an asInvoker manifest" no
 done
 
 # The 32-bit program: a PE32 console executable that needs no MinGW DLLs.
@@ -420,6 +424,108 @@ held_case server-clean qrvclean Qrvdata.sds Qrvdata.sds write 8000 255 \
   "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?)." old
 held_case server-setcount qrvsetcount Qrvdata.sds Qrvdata.sds write 8000 253 \
   "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?)." old
+
+held_case server-replace qrvreplace Qrvdata.sds Qrvdata.sds write 8000 251 \
+  "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?)." old
+
+# qrvreplace (x86_64) in a server's folders, db and saves/Auto Save, beside
+# the Linux build in a copy of them: the same transcript, the paths and the
+# backups' times masked, the same status, the same files. --autosave older
+# puts an older autosave of another world there, --autosave none no saves
+# folder; --readonly makes the old Qrvdata.sds read-only (Wine: the
+# attribute), which the new one must be too. --hold-at-rename: another
+# program holds Qrvdata.sds without delete sharing from the moment the
+# autosave's new file appears, so that the last rename fails (-12); then a
+# second run finishes the job.
+replace_case() {  # name, options
+  local name=$1; shift
+  local autosave=older readonly=no hold=no
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --autosave) autosave=$2; shift ;;
+      --readonly) readonly=yes ;;
+      --hold-at-rename) hold=yes ;;
+    esac
+    shift
+  done
+  local dir="$scratch/replace-$name" side
+  for side in linux wine; do
+    mkdir -p "$dir/$side/server/db"
+    "$gen" "$dir/$side/server/db/Qrvdata.sds" --size 200000 --seed 41 >/dev/null
+    touch -d '2026-12-01 10:00:00 UTC' "$dir/$side/server/db/Qrvdata.sds"
+    if [ "$autosave" = older ]; then
+      mkdir -p "$dir/$side/server/saves/Auto Save"
+      "$gen" "$dir/$side/server/saves/Auto Save/Qrvdata.sds" --size 200000 --seed 42 >/dev/null
+      touch -d '2026-12-01 09:00:00 UTC' "$dir/$side/server/saves/Auto Save/Qrvdata.sds"
+    fi
+  done
+  cp "$dir/linux/server/db/Qrvdata.sds" "$dir/old.sds"
+  [ "$autosave" = older ] && cp "$dir/linux/server/saves/Auto Save/Qrvdata.sds" "$dir/old-autosave.sds"
+  (cd "$dir/linux/server/db" && setsid "$linux/qrvclean" </dev/null >/dev/null 2>&1 &&
+    setsid "$linux/qrvsetcount" </dev/null >/dev/null 2>&1) || true
+  cp "$dir/linux/server/db/Qrvdata.out" "$dir/wine/server/db/Qrvdata.out"
+  cp "$dir/linux/server/db/Qrvdata.out" "$dir/clean.sds"
+  [ "$readonly" = yes ] && chmod a-w "$dir/linux/server/db/Qrvdata.sds" "$dir/wine/server/db/Qrvdata.sds"
+  local ls=0 ws=0
+  (cd "$dir/linux/server/db" && setsid "$linux/qrvreplace" </dev/null >"$dir/linux.txt" 2>/dev/null) || ls=$?
+  if [ "$hold" = yes ]; then
+    [ "$wineserver_up" = yes ] || { "$wineserver" -p 2>/dev/null || true; wineserver_up=yes; }
+    (cd "$dir/wine/server/db" && setsid "$wine" "$win64/qrvholdfile.exe" \
+      '..\saves\Auto Save\Qrvdata.sds.tmp' Qrvdata.sds nodelete 5000 </dev/null >"$dir/hold.txt" 2>&1 &)
+    for _ in $(seq 300); do grep -q ready "$dir/hold.txt" 2>/dev/null && break; sleep 0.1; done
+  fi
+  (cd "$dir/wine/server/db" && timeout 120 setsid "$wine" "$win64/qrvreplace.exe" </dev/null \
+    >"$dir/wine.txt" 2>/dev/null) || ws=$?
+  local wine_server lin_server
+  lin_server=$(cd "$dir/linux/server" && pwd -P)
+  wine_server="Z:$(cd "$dir/wine/server" && pwd -P | tr / '\\')"
+  mask() {  # server folder as printed
+    # Through the environment: awk -v would read the path's backslashes as escapes.
+    tr -d '\r' | S="$1" awk '{ s = ENVIRON["S"]; while ((i = index($0, s)) > 0) $0 = substr($0, 1, i - 1) "<server>" substr($0, i + length(s)); print }' |
+      sed -E 's|\\|/|g; s/[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}/<stamp>/g'
+  }
+  local label="x86_64 replace $name"
+  if [ "$hold" = yes ]; then
+    sleep 6
+    [ "$ws" = 244 ] && grep -qF "Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds: " "$dir/wine.txt" \
+      && cmp -s "$dir/wine/server/db/Qrvdata.sds" "$dir/old.sds" \
+      && cmp -s "$dir/wine/server/db/Qrvdata.out" "$dir/clean.sds" \
+      && check "$label: held at the rename: status 244, the old Qrvdata.sds and Qrvdata.out stay" ok \
+      || { check "$label: held at the rename: status $ws (want 244), files as said" no; tail -8 "$dir/wine.txt"; }
+    ws=0
+    (cd "$dir/wine/server/db" && timeout 120 setsid "$wine" "$win64/qrvreplace.exe" </dev/null \
+      >"$dir/wine.txt" 2>/dev/null) || ws=$?
+    [ "$ws" = 0 ] && check "$label: a second run finishes, status 0" ok \
+      || { check "$label: a second run finishes, status $ws" no; tail -8 "$dir/wine.txt"; }
+  else
+    if cmp -s <(mask "$lin_server" <"$dir/linux.txt") <(mask "$wine_server" <"$dir/wine.txt"); then
+      check "$label: console output, paths and times masked" ok
+    else
+      check "$label: console output, paths and times masked" no
+      diff <(mask "$lin_server" <"$dir/linux.txt") <(mask "$wine_server" <"$dir/wine.txt") | head -10 || true
+    fi
+    [ "$ls" = "$ws" ] && check "$label: exit status $ws" ok || check "$label: exit status $ws, Linux $ls" no
+  fi
+  local wrong=
+  cmp -s "$dir/wine/server/db/Qrvdata.sds" "$dir/clean.sds" || wrong+=" [Qrvdata.sds is not the clean]"
+  [ -e "$dir/wine/server/db/Qrvdata.out" ] && wrong+=" [Qrvdata.out left]"
+  local backups=("$dir"/wine/server/db/Qrvdata.sds.*.bak)
+  [ ${#backups[@]} -ge 1 ] && cmp -s "${backups[0]}" "$dir/old.sds" || wrong+=" [no backup of the old]"
+  if [ "$autosave" = older ]; then
+    cmp -s "$dir/wine/server/saves/Auto Save/Qrvdata.sds" "$dir/clean.sds" || wrong+=" [autosave not the clean]"
+    local saved=("$dir/wine/server/saves/Auto Save"/Qrvdata.sds.*.bak)
+    [ ${#saved[@]} -ge 1 ] && cmp -s "${saved[0]}" "$dir/old-autosave.sds" \
+      || wrong+=" [no backup of the old autosave]"
+  fi
+  if [ "$readonly" = yes ]; then
+    [[ $(stat -c %A "$dir/wine/server/db/Qrvdata.sds") == -r--r--r--* ]] || wrong+=" [the new Qrvdata.sds is writable]"
+  fi
+  [ -z "$wrong" ] && check "$label: the files as the run says" ok || check "$label: the files:$wrong" no
+}
+replace_case older-autosave
+replace_case no-autosave --autosave none
+replace_case read-only --readonly --autosave none
+replace_case held-at-rename --hold-at-rename
 
 # The text image's vector loops at every level the processor runs, against
 # a byte-at-a-time reference (tests/windows/vector_levels.cc): the x86_64

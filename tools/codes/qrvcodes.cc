@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "run/cleaner.h"
+#include "replace/replace.h"
 #include "setcount/set_count.h"
 
 namespace {
@@ -20,5 +21,6 @@ void print(const char* program, const qrv::CodeLine<Code> (&codes)[N]) {
 int main() {
   print("qrvclean", qrv::kExitCodes);
   print("qrvsetcount", qrv::kSetCountCodes);
+  print("qrvreplace", qrv::kReplaceCodes);
   return 0;
 }

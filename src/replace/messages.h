@@ -1,0 +1,249 @@
+// Every console text of a qrvreplace run that is its own (the shared ones
+// are in stage/messages.h), in the order an operator sees them, in the
+// cleaner's conventions: lines start with "Info:   " or "Fatal:  ",
+// continuation lines with eight spaces, and a "{name}" stands for a number
+// written there in plain decimal (io/console.h). A text that ends without a
+// line end is followed by a file's name or path as it is, then by the text
+// after it. The texts are the program's interface: tests compare them byte
+// for byte.
+#pragma once
+
+namespace qrv::replacetext {
+
+// The banner, then an empty line.
+inline constexpr char kBanner[] =
+    "========================================================================\n"
+    "qrvreplace\n"
+    "                          Database Replacer\n"
+    "Backs up Qrvdata.sds and the autosave, then puts the clean in their place.\n"
+    "========================================================================\n"
+    "\n";
+
+// After a line that says how a file moved, before any change.
+inline constexpr char kNothingChanged[] = "        Nothing was changed.\n";
+
+// Looking at Qrvdata.out by name, before anything is opened.
+inline constexpr char kOutputNotAFile[] =
+    "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
+    "        Nothing was changed.\n";
+inline constexpr char kOutputUnknown[] =
+    "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be the clean.\n"
+    "        Nothing was changed.\n";
+inline constexpr char kOutputIsTheInput[] =
+    "Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked). Nothing was\n"
+    "        changed; remove Qrvdata.out, then run qrvclean and qrvsetcount again.\n";
+
+// No Qrvdata.out: an earlier run may have put it in place already.
+inline constexpr char kNoOutputNoBackup[] =
+    "Fatal:  Qrvdata.out is missing. Run qrvclean, then qrvsetcount, in this folder first.\n"
+    "        Nothing was changed.\n";
+inline constexpr char kLookingAtBackup[] =
+    "Info:   There is no Qrvdata.out. Checking whether an earlier run put it in place,\n"
+    "        against the newest backup, ";
+inline constexpr char kLookingAtBackupEnd[] = "...\n";
+inline constexpr char kBackupNotLoaded[] =
+    "Fatal:  Couldn't read that backup, so Qrvdata.out is missing and nothing says that\n"
+    "        Qrvdata.sds is a clean. Run qrvclean, then qrvsetcount, in this folder first.\n"
+    "        Nothing was changed.\n";
+inline constexpr char kNotReplacedYet[] =
+    "Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not the clean of that backup with\n"
+    "        its count. Run qrvclean, then qrvsetcount, in this folder first. Nothing was\n"
+    "        changed.\n";
+inline constexpr char kAlreadyReplaced[] =
+    "Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run put it in\n"
+    "        place. Only what is missing is done now.\n";
+
+// Loading Qrvdata.sds and checking it as the cleaner does.
+inline constexpr char kCannotReadInput[] =
+    "Fatal:  Couldn't read Qrvdata.sds! Nothing was changed.\n";
+inline constexpr char kNoMemoryForInput[] =
+    "Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.\n";
+inline constexpr char kInputLoaded[] = "Info:   Qrvdata.sds read.\n";
+inline constexpr char kBackupLoaded[] = "Info:   The backup read.\n";
+inline constexpr char kInputCountMismatch[] =
+    "Fatal:  Qrvdata.sds holds {found} objects but its header says {header}, so qrvclean\n"
+    "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
+inline constexpr char kInputUnaccounted[] =
+    "Fatal:  {unaccounted} objects of Qrvdata.sds are unaccounted for, so qrvclean cannot\n"
+    "        clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
+
+// Cleaning it again and comparing Qrvdata.out with the clean.
+inline constexpr char kCleaningAgain[] =
+    "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n";
+inline constexpr char kCleaningBackupAgain[] =
+    "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...\n";
+inline constexpr char kNoMemoryForClean[] =
+    "Fatal:  Not enough memory to clean Qrvdata.sds again. Nothing was changed.\n";
+inline constexpr char kCannotReadOutput[] =
+    "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n";
+inline constexpr char kOutputShorter[] =
+    "Fatal:  Qrvdata.out is {length} bytes long, shorter than the clean of Qrvdata.sds\n"
+    "        ({expected} bytes): it was cut short or is not that database's clean.\n"
+    "        Nothing was changed; run qrvclean and qrvsetcount again.\n";
+inline constexpr char kOutputLonger[] =
+    "Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds ({expected} bytes): it is\n"
+    "        not that database's clean. Nothing was changed; run qrvclean and qrvsetcount\n"
+    "        again.\n";
+inline constexpr char kOutputDiffers[] =
+    "Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte {offset} (counted\n"
+    "        from 0): it is not that database's clean. Nothing was changed; run qrvclean\n"
+    "        and qrvsetcount again.\n";
+inline constexpr char kWithoutCount[] =
+    "Fatal:  Qrvdata.out is the clean of Qrvdata.sds, but its header says {header} objects\n"
+    "        and it holds {count}: run qrvsetcount first, then this again. Nothing was\n"
+    "        changed.\n";
+inline constexpr char kNoCountAgrees[] =
+    "Fatal:  No object count can be right in the header of the clean of Qrvdata.sds: run\n"
+    "        qrvsetcount first, which says why. Nothing was changed.\n";
+inline constexpr char kOutputCertified[] =
+    "Info:   Qrvdata.out is its clean, with its count: {count} objects.\n";
+
+// The autosave folder, before anything is changed.
+inline constexpr char kAutosaveFolder[] = "Info:   The autosave folder is\n        ";
+inline constexpr char kAutosaveFolderEnd[] = "\n";
+inline constexpr char kNoAutosaveFolder[] =
+    "Info:   There is no autosave folder, so nothing will be copied there:\n        ";
+inline constexpr char kNoAutosaveFolderEnd[] = "\n";
+inline constexpr char kAutosaveNoParent[] =
+    "Info:   The database folder has no parent, so it has no ..\\saves\\Auto Save\\ folder\n"
+    "        and nothing will be copied there. The database folder is\n"
+    "        ";
+inline constexpr char kAutosaveNoParentEnd[] = "\n";
+inline constexpr char kAutosaveIsDatabaseFolder[] =
+    "Info:   ..\\saves\\Auto Save\\ is the database folder itself, so nothing will be\n"
+    "        copied there:\n"
+    "        ";
+inline constexpr char kAutosaveIsDatabaseFolderEnd[] = "\n";
+inline constexpr char kAutosaveNotAFile[] =
+    "Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or\n"
+    "        device, or a link to one). Move it away, then run this again. Nothing was\n"
+    "        changed.\n";
+inline constexpr char kAutosaveInUse[] =
+    "Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to\n"
+    "        it (the server?). Nothing was changed. Stop the server, then run this again.\n";
+inline constexpr char kAutosaveUnreadable[] =
+    "Fatal:  Couldn't read the autosave folder's Qrvdata.sds (see its properties), so it\n"
+    "        cannot be backed up. Nothing was changed.\n";
+// Each "(saved " is followed by a local time, "2026-12-14 15:30:12".
+inline constexpr char kAutosaveNewer[] = "Info:   The autosave folder's Qrvdata.sds (saved ";
+inline constexpr char kAutosaveNewerThan[] =
+    ") is newer than\n"
+    "        Qrvdata.sds (saved ";
+inline constexpr char kAutosaveNewerEnd[] =
+    ") and differs from it. It is kept as its backup.\n"
+    "        If the server saved its latest world there, go back to it (see the guide)\n"
+    "        and clean that one instead.\n";
+inline constexpr char kNoRoom[] =
+    "Fatal:  The autosave folder's disk has {free} bytes free, and the clean needs {needed}\n"
+    "        there. Make room on it, then run this again. Nothing was changed.\n"
+    "        The autosave folder is\n"
+    "        ";
+inline constexpr char kNoRoomDatabase[] = "\n        and the database folder\n        ";
+inline constexpr char kNoRoomEnd[] = "\n";
+
+// The steps. A name follows each text, then its end; the autosave's paths
+// stand on lines of their own.
+inline constexpr char kBackedUpLinked[] = "Info:   Qrvdata.sds backed up as ";
+inline constexpr char kBackedUpLinkedEnd[] = " (a link).\n";
+inline constexpr char kBackedUpCopied[] = "Info:   Qrvdata.sds copied and checked as ";
+inline constexpr char kBackedUpCopiedEnd[] = ".\n";
+inline constexpr char kAlreadyBackedUp[] = "Info:   Qrvdata.sds is already backed up as ";
+inline constexpr char kAlreadyBackedUpEnd[] = ".\n";
+inline constexpr char kAutosaveBackedUpLinked[] =
+    "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n        ";
+inline constexpr char kAutosaveBackedUpCopied[] =
+    "Info:   The autosave folder's Qrvdata.sds copied and checked as\n        ";
+inline constexpr char kAutosaveAlreadyBackedUp[] =
+    "Info:   The autosave folder's Qrvdata.sds is already backed up as\n        ";
+inline constexpr char kAutosaveBackedUpEnd[] = "\n";
+inline constexpr char kAutosaveWritten[] =
+    "Info:   The clean written, checked and renamed to\n        ";
+inline constexpr char kAutosaveWrittenEnd[] = "\n";
+inline constexpr char kAutosaveAlreadyClean[] =
+    "Info:   The autosave folder's Qrvdata.sds is already the clean:\n        ";
+inline constexpr char kAutosaveAlreadyCleanEnd[] = "\n";
+inline constexpr char kOwnerNotGiven[] =
+    "Info:   Qrvdata.out could not be given the owner of the old Qrvdata.sds: the new\n"
+    "        Qrvdata.sds belongs to the user that ran this. If the server runs as another\n"
+    "        user, give it the file before you start it.\n";
+inline constexpr char kModeNotGiven[] =
+    "Info:   Qrvdata.out could not be given the permissions of the old Qrvdata.sds.\n";
+inline constexpr char kReadOnly[] =
+    "Info:   The old Qrvdata.sds was read-only, so the new one is read-only too.\n";
+inline constexpr char kReplaced[] =
+    "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its clean.\n";
+
+// The end of a run that finished.
+inline constexpr char kDone[] = "Info:   Done! Qrvdata.sds is the clean, with {count} objects.\n";
+inline constexpr char kDoneBackup[] = "        The old Qrvdata.sds is kept as ";
+inline constexpr char kDoneAutosaveBackup[] = "        The old autosave is kept as\n        ";
+inline constexpr char kDoneBackupEnd[] = "\n";
+inline constexpr char kDoneAutosaveClean[] =
+    "        The autosave folder's Qrvdata.sds is the clean too.\n";
+inline constexpr char kDoneNoAutosave[] =
+    "        Nothing was copied to an autosave folder (see above).\n";
+inline constexpr char kDoneStart[] = "        You can start your server now.\n";
+
+// What a failure after the first change leaves, then its error line.
+inline constexpr char kStateNotReplaced[] =
+    "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n";
+inline constexpr char kStateReplaced[] =
+    "        Qrvdata.sds is already the clean; Qrvdata.out is gone.\n";
+inline constexpr char kStateBackup[] = "        Kept: ";
+inline constexpr char kStateBackupEnd[] = "\n";
+inline constexpr char kStateAutosaveOld[] =
+    "        The autosave folder's Qrvdata.sds is as it was.\n";
+inline constexpr char kStateAutosaveClean[] =
+    "        The autosave folder's Qrvdata.sds is the clean.\n";
+inline constexpr char kStateAgain[] =
+    "        Run this again once the cause is mended: it finishes the job.\n";
+
+// Why a step stopped; each is followed by the file's name, then the
+// system's reason.
+inline constexpr char kCannotLink[] = "Fatal:  Couldn't back up Qrvdata.sds as ";
+inline constexpr char kCannotLinkAutosave[] =
+    "Fatal:  Couldn't back up the autosave folder's Qrvdata.sds as ";
+inline constexpr char kNameAndReason[] = ": ";
+inline constexpr char kNoFreeName[] =
+    "Fatal:  Every backup name of this second is taken, the last ";
+inline constexpr char kNoFreeNameEnd[] = ". Run this again.\n";
+inline constexpr char kBackupNotTheFile[] =
+    "Fatal:  The backup is not the file as it was checked: another program (the server?)\n"
+    "        wrote it meanwhile. Stop the server, then run qrvclean again. The backup is ";
+inline constexpr char kBackupNotTheFileEnd[] = "\n";
+inline constexpr char kSealCannotRemoveLeftover[] = "Fatal:  Couldn't remove the leftover ";
+inline constexpr char kSealCannotCreate[] = "Fatal:  Couldn't create ";
+inline constexpr char kSealCannotWrite[] = "Fatal:  Couldn't write ";
+inline constexpr char kSealCannotFlush[] = "Fatal:  Couldn't flush to the disk ";
+inline constexpr char kSealCannotReadBack[] = "Fatal:  Couldn't read back ";
+inline constexpr char kSealCannotRename[] = "Fatal:  Couldn't give the new file its name, ";
+inline constexpr char kSealDiffers[] = "Fatal:  What was read back differs from what was written: ";
+inline constexpr char kSealDiffersEnd[] =
+    ".\n"
+    "        The disk, or its connection, is failing. Check the disk, then run this again.\n";
+inline constexpr char kSealNoRoom[] =
+    "Fatal:  The disk has {free} bytes free, and the new file needs {needed}: ";
+inline constexpr char kSealNoRoomEnd[] = ".\n        Make room on the disk, then run this again.\n";
+inline constexpr char kCannotReplace[] = "Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds: ";
+inline constexpr char kOutputChanged[] =
+    "Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or\n"
+    "        removed it. Run qrvclean and qrvsetcount again, then this.\n";
+inline constexpr char kAutosaveChanged[] =
+    "Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is\n"
+    "        running. Stop the server, then run this again.\n";
+
+// The error lines of its codes.
+inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
+inline constexpr char kError2[] = "Fatal:  Error (-2) encountered. Shutting down.\n";
+inline constexpr char kError3[] = "Fatal:  Error (-3) encountered. Shutting down.\n";
+inline constexpr char kError4[] = "Fatal:  Error (-4) encountered. Shutting down.\n";
+inline constexpr char kError5[] = "Fatal:  Error (-5) encountered. Shutting down.\n";
+inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
+inline constexpr char kError7[] = "Fatal:  Error (-7) encountered. Shutting down.\n";
+inline constexpr char kError8[] = "Fatal:  Error (-8) encountered. Shutting down.\n";
+inline constexpr char kError9[] = "Fatal:  Error (-9) encountered. Shutting down.\n";
+inline constexpr char kError10[] = "Fatal:  Error (-10) encountered. Shutting down.\n";
+inline constexpr char kError11[] = "Fatal:  Error (-11) encountered. Shutting down.\n";
+inline constexpr char kError12[] = "Fatal:  Error (-12) encountered. Shutting down.\n";
+
+}  // namespace qrv::replacetext

@@ -1,0 +1,63 @@
+// One qrvreplace run in the current folder: the operator's last hand steps
+// after qrvclean and qrvsetcount. Qrvdata.out is certified as the exact
+// clean, with its count, of the Qrvdata.sds beside it, the way qrvsetcount
+// checks it. Then, in this order: Qrvdata.sds gets a dated backup beside it
+// (a hard link, or a checked copy where links are refused); the autosave
+// folder ..\saves\Auto Save\ gets a backup of its Qrvdata.sds and then the
+// clean, as a new file renamed over it; last, Qrvdata.out is renamed over
+// Qrvdata.sds. Each step is on the disk before the next starts, and no name
+// that exists is written over but those two renames' targets, so a stop at
+// any point leaves a complete Qrvdata.sds, the clean in Qrvdata.out or in
+// Qrvdata.sds, and a run again finishes the job. Every path ends with the
+// prompt and the key wait.
+#pragma once
+
+#include "io/frame.h"
+#include "replace/messages.h"
+
+namespace qrv {
+
+// The codes of a run, each with its error line: the exit status.
+enum class ReplaceCode : int {
+  kDone = 0,                // Qrvdata.sds is the clean, and the autosave as the run said
+  kNoOutput = -1,           // no Qrvdata.out, and Qrvdata.sds is no clean of its newest backup
+  kOutputNotUsable = -2,    // Qrvdata.out no regular file, unreadable, or Qrvdata.sds itself
+  kOutputNotTheClean = -3,  // shorter, longer or other than the clean of Qrvdata.sds
+  kWithoutCount = -4,       // the clean, but its count not written: run qrvsetcount
+  kInputNotLoaded = -5,     // Qrvdata.sds missing, unreadable, held, too large, no memory
+  kInputNotCleanable = -6,  // Qrvdata.sds fails its count check or its census
+  kNoRoom = -7,             // the autosave folder's disk has no room for the clean
+  kAutosaveNotUsable = -8,  // the autosave folder's Qrvdata.sds no regular file, unreadable
+  kChanged = -9,            // Qrvdata.sds, Qrvdata.out or the autosave moved under the run
+  kBackupFailed = -10,      // the backup of Qrvdata.sds not made and checked
+  kAutosaveFailed = -11,    // the autosave's backup or its clean not made and checked
+  kReplaceFailed = -12,     // Qrvdata.out not renamed over Qrvdata.sds
+};
+
+// Every code once, with its error line: the one list that the error lines,
+// the tests and the operator's guide are checked against.
+inline constexpr CodeLine<ReplaceCode> kReplaceCodes[] = {
+    {ReplaceCode::kDone, ""},
+    {ReplaceCode::kNoOutput, replacetext::kError1},
+    {ReplaceCode::kOutputNotUsable, replacetext::kError2},
+    {ReplaceCode::kOutputNotTheClean, replacetext::kError3},
+    {ReplaceCode::kWithoutCount, replacetext::kError4},
+    {ReplaceCode::kInputNotLoaded, replacetext::kError5},
+    {ReplaceCode::kInputNotCleanable, replacetext::kError6},
+    {ReplaceCode::kNoRoom, replacetext::kError7},
+    {ReplaceCode::kAutosaveNotUsable, replacetext::kError8},
+    {ReplaceCode::kChanged, replacetext::kError9},
+    {ReplaceCode::kBackupFailed, replacetext::kError10},
+    {ReplaceCode::kAutosaveFailed, replacetext::kError11},
+    {ReplaceCode::kReplaceFailed, replacetext::kError12},
+};
+
+constexpr const char* errorLine(ReplaceCode code) { return lineOf(kReplaceCodes, code); }
+
+// The work of a run, without the banner, prompt and key wait.
+ReplaceCode replaceDatabase();
+
+// Runs the whole program and returns its code, the exit status.
+ReplaceCode runReplacer();
+
+}  // namespace qrv

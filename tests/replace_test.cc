@@ -1,0 +1,974 @@
+// qrvreplace end to end: its exact transcript, its exit status, and what it
+// leaves in the database folder and the autosave folder beside it. Every run
+// is started with the clock fixed and the time zone UTC, so that the backups'
+// names are known. Whatever stops a run, what is on disk keeps these:
+// Qrvdata.sds is the old database or the clean, and the clean only with a
+// backup of the old one beside it; the autosave's Qrvdata.sds is the old one
+// or the clean, and the clean only with its backup beside it, and never the
+// same file as Qrvdata.sds; the clean is in Qrvdata.out or in Qrvdata.sds;
+// no file that was there before is written over.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbgen/dbgen.h"
+#include "process.h"
+#include "scan/header.h"
+
+namespace qrv::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+// 2026-12-14 15:30:12 UTC: the run's clock.
+constexpr char kClock[] = "1797262212";
+constexpr char kStamp[] = "2026-12-14_15-30-12";
+constexpr char kBackup[] = "Qrvdata.sds.2026-12-14_15-30-12.bak";
+constexpr char kBackup2[] = "Qrvdata.sds.2026-12-14_15-30-12_2.bak";
+// The old database's last write, and a later one for an autosave.
+constexpr time_t kOldTime = 1796119200;    // 2026-12-01 10:00:00
+constexpr time_t kNewerTime = 1796119500;  // 2026-12-01 10:05:00
+
+// Written out here, not taken from the program, so that a changed text fails.
+std::string replacerTranscript(const std::string& body) {
+  return "========================================================================\n"
+         "qrvreplace\n"
+         "                          Database Replacer\n"
+         "Backs up Qrvdata.sds and the autosave, then puts the clean in their place.\n"
+         "========================================================================\n"
+         "\n" +
+         body + "\nPress any key to exit...";
+}
+
+std::string certified(int32_t total, int32_t kept) {
+  return "Info:   Qrvdata.sds read.\n"
+         "Info:   Database object count: " +
+         std::to_string(total) +
+         "\n"
+         "Info:   File object count: " +
+         std::to_string(total) +
+         "\n"
+         "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n"
+         "Info:   Qrvdata.out is its clean, with its count: " +
+         std::to_string(kept) + " objects.\n";
+}
+
+constexpr char kAutosaveAsItWas[] = "        The autosave folder's Qrvdata.sds is as it was.\n";
+constexpr char kAutosaveIsClean[] = "        The autosave folder's Qrvdata.sds is the clean.\n";
+
+std::string errorLine(int code) {
+  return "Fatal:  Error (" + std::to_string(code) + ") encountered. Shutting down.\n";
+}
+
+// ---- The world a run finds ----
+
+enum class AutosaveLayout {
+  kFile,            // ../saves/Auto Save/Qrvdata.sds, older than Qrvdata.sds, another world
+  kNewerFile,       // the same, but newer than Qrvdata.sds
+  kCleanFile,       // already the clean
+  kLinkedFile,      // Qrvdata.sds itself, under a second name
+  kNoFile,          // the folder, empty
+  kNoFolder,        // no ../saves at all
+  kDatabaseItself,  // ../saves/Auto Save is a link to the database folder
+};
+
+// A database folder "db" in a scratch folder, with the old database, its
+// counted clean as Qrvdata.out, and the autosave.
+struct World {
+  TempDir root;
+  std::string db;        // the database folder
+  std::string autosave;  // the autosave folder's full path, or empty
+  Bytes oldDb;
+  Bytes oldAutosave;  // empty: none
+  Bytes clean;        // with its count
+  int32_t total = 0;
+  int32_t kept = 0;
+  std::string file(const std::string& name) const { return db + "/" + name; }
+  std::string saved(const std::string& name) const { return autosave + "/" + name; }
+};
+
+void setTime(const std::string& path, time_t at) {
+  const timespec times[2] = {{at, 0}, {at, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The databases of every world: made once, by the programs themselves.
+struct Databases {
+  Bytes oldDb;
+  Bytes otherWorld;
+  Bytes clean;
+  Bytes cleanWithoutCount;
+  int32_t total = 0;
+  int32_t kept = 0;
+};
+
+const Databases& databases() {
+  static const Databases made = [] {
+    Databases d;
+    const gen::DatabaseShape shape = gen::smallShape(21);
+    d.oldDb = gen::generateDatabase(shape);
+    d.otherWorld = gen::generateDatabase(gen::smallShape(22));
+    d.total = readHeaderObjectCount(d.oldDb.data(), static_cast<int32_t>(d.oldDb.size()));
+    TempDir dir;
+    writeFile(dir.file("Qrvdata.sds"), d.oldDb);
+    EXPECT_EQ(runCleaner(dir.path).status, 0);
+    d.cleanWithoutCount = readFile(dir.file("Qrvdata.out"));
+    EXPECT_EQ(runSetter(dir.path).status, 0);
+    d.clean = readFile(dir.file("Qrvdata.out"));
+    d.kept = readHeaderObjectCount(d.clean.data(), static_cast<int32_t>(d.clean.size()));
+    return d;
+  }();
+  return made;
+}
+
+void makeWorld(World& w, AutosaveLayout layout) {
+  const Databases& d = databases();
+  w.oldDb = d.oldDb;
+  w.clean = d.clean;
+  w.total = d.total;
+  w.kept = d.kept;
+  const std::string saves = w.root.path + "/saves/Auto Save";
+  w.db = w.root.path + "/db";
+  fs::create_directories(w.db);
+  if (layout == AutosaveLayout::kDatabaseItself) {
+    fs::create_directories(w.root.path + "/saves");
+    fs::create_directory_symlink("../db", saves);
+  } else if (layout != AutosaveLayout::kNoFolder) {
+    fs::create_directories(saves);
+    w.autosave = fs::canonical(saves).string();
+  }
+  writeFile(w.file("Qrvdata.sds"), w.oldDb);
+  setTime(w.file("Qrvdata.sds"), kOldTime);
+  writeFile(w.file("Qrvdata.out"), w.clean);
+  switch (layout) {
+    case AutosaveLayout::kFile:
+    case AutosaveLayout::kNewerFile:
+      w.oldAutosave = d.otherWorld;
+      writeFile(w.saved("Qrvdata.sds"), w.oldAutosave);
+      setTime(w.saved("Qrvdata.sds"),
+              layout == AutosaveLayout::kFile ? kOldTime - 600 : kNewerTime);
+      break;
+    case AutosaveLayout::kLinkedFile:
+      w.oldAutosave = w.oldDb;
+      fs::create_hard_link(w.file("Qrvdata.sds"), w.saved("Qrvdata.sds"));
+      break;
+    case AutosaveLayout::kCleanFile:
+      w.oldAutosave = w.clean;
+      writeFile(w.saved("Qrvdata.sds"), w.oldAutosave);
+      break;
+    default:
+      break;
+  }
+}
+
+RunOptions withClock(std::vector<std::pair<std::string, std::string>> seams = {}) {
+  seams.emplace_back("QRV_CLOCK", kClock);
+  seams.emplace_back("TZ", "UTC");
+  return {.args = {}, .seams = seams};
+}
+
+RunResult runReplacer(const World& w, const RunOptions& options) {
+  return runProgram(QRVREPLACE_PATH, w.db, options);
+}
+
+// Every file in a folder, by name, with its bytes.
+std::map<std::string, Bytes> filesIn(const std::string& folder) {
+  std::map<std::string, Bytes> files;
+  if (folder.empty() || !fs::exists(folder)) return files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    files[name] = entry.is_regular_file() ? readFile(entry.path().string()) : Bytes{'/'};
+  }
+  return files;
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// What must hold on disk whatever stopped a run. `planted` are files that
+// were there before it and must be as they were.
+void expectInvariants(const World& w, const std::map<std::string, Bytes>& planted,
+                      const std::string& context) {
+  SCOPED_TRACE(context);
+  const std::map<std::string, Bytes> db = filesIn(w.db);
+  ASSERT_EQ(db.count("Qrvdata.sds"), 1u) << "Qrvdata.sds is missing";
+  const Bytes& sds = db.at("Qrvdata.sds");
+  EXPECT_TRUE(sds == w.oldDb || sds == w.clean) << "Qrvdata.sds is neither the old nor the clean";
+  const bool outIsClean = db.count("Qrvdata.out") == 1 && db.at("Qrvdata.out") == w.clean;
+  EXPECT_TRUE(outIsClean || sds == w.clean) << "the clean is lost";
+  bool backedUp = false;
+  for (const auto& [name, bytes] : db) {
+    if (planted.count(w.file(name)) != 0) continue;
+    if (name.rfind("Qrvdata.sds.", 0) == 0 && endsWith(name, ".bak")) {
+      EXPECT_EQ(bytes, w.oldDb) << name << " is no backup of the old database";
+      backedUp = true;
+    }
+  }
+  if (sds == w.clean) {
+    EXPECT_TRUE(backedUp) << "the clean stands without a backup of the old";
+  }
+  if (!w.autosave.empty()) {
+    const std::map<std::string, Bytes> saves = filesIn(w.autosave);
+    if (saves.count("Qrvdata.sds") != 0) {
+      const Bytes& saved = saves.at("Qrvdata.sds");
+      EXPECT_TRUE(saved == w.clean || (!w.oldAutosave.empty() && saved == w.oldAutosave))
+          << "the autosave is neither the old nor the clean";
+      EXPECT_NE(inodeOf(w.saved("Qrvdata.sds")), inodeOf(w.file("Qrvdata.sds")))
+          << "the autosave is Qrvdata.sds itself";
+      bool savedBackedUp = w.oldAutosave.empty() || w.oldAutosave == w.clean;
+      for (const auto& [name, bytes] : saves) {
+        if (planted.count(w.saved(name)) != 0) continue;
+        if (name.rfind("Qrvdata.sds.", 0) == 0 && endsWith(name, ".bak")) {
+          EXPECT_EQ(bytes, w.oldAutosave) << name << " is no backup of the old autosave";
+          savedBackedUp = true;
+        }
+      }
+      if (saved == w.clean) {
+        EXPECT_TRUE(savedBackedUp) << "the autosave went without a backup";
+      }
+    } else {
+      EXPECT_TRUE(w.oldAutosave.empty()) << "the autosave is missing";
+    }
+  }
+  for (const auto& [path, bytes] : planted) {
+    EXPECT_TRUE(fileExists(path)) << path << " went";
+    EXPECT_EQ(readFile(path), bytes) << path << " was written over";
+  }
+}
+
+// What a finished run leaves: the clean in both places, the backups, no
+// Qrvdata.out and no new file.
+void expectFinished(const World& w, const std::string& context) {
+  SCOPED_TRACE(context);
+  const std::map<std::string, Bytes> db = filesIn(w.db);
+  EXPECT_EQ(db.count("Qrvdata.out"), 0u);
+  ASSERT_EQ(db.count("Qrvdata.sds"), 1u);
+  EXPECT_EQ(db.at("Qrvdata.sds"), w.clean);
+  for (const std::string& folder : {w.db, w.autosave}) {
+    for (const auto& [name, bytes] : filesIn(folder)) {
+      EXPECT_FALSE(endsWith(name, ".tmp")) << folder << "/" << name << " left";
+    }
+  }
+  if (!w.autosave.empty()) {
+    EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.clean);
+  }
+}
+
+// ---- The happy paths ----
+
+struct HappyCase {
+  const char* name;
+  AutosaveLayout layout;
+  const char* autosaveLines;  // after the certification: %s stands for the folder
+  const char* afterBackup;    // after the database's backup
+  const char* doneAutosave;   // the closing lines of the autosave
+};
+
+std::string withFolder(const std::string& text, const std::string& folder) {
+  std::string s = text;
+  for (size_t at; (at = s.find("%s")) != std::string::npos;) s.replace(at, 2, folder);
+  return s;
+}
+
+TEST(Replace, HappyPaths) {
+  const HappyCase kCases[] = {
+      {"an older autosave", AutosaveLayout::kFile, "Info:   The autosave folder is\n        %s\n",
+       "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "Info:   The clean written, checked and renamed to\n"
+       "        %s/Qrvdata.sds\n",
+       "        The old autosave is kept as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+      {"a newer autosave that differs", AutosaveLayout::kNewerFile,
+       "Info:   The autosave folder is\n        %s\n"
+       "Info:   The autosave folder's Qrvdata.sds (saved 2026-12-01 10:05:00) is newer than\n"
+       "        Qrvdata.sds (saved 2026-12-01 10:00:00) and differs from it. It is kept as its "
+       "backup.\n"
+       "        If the server saved its latest world there, go back to it (see the guide)\n"
+       "        and clean that one instead.\n",
+       "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "Info:   The clean written, checked and renamed to\n"
+       "        %s/Qrvdata.sds\n",
+       "        The old autosave is kept as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+      // A server that rewrote one in place would rewrite both: the autosave
+      // becomes a file of its own.
+      {"an autosave that is Qrvdata.sds itself", AutosaveLayout::kLinkedFile,
+       "Info:   The autosave folder is\n        %s\n",
+       "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "Info:   The clean written, checked and renamed to\n"
+       "        %s/Qrvdata.sds\n",
+       "        The old autosave is kept as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+      {"an autosave that is already the clean", AutosaveLayout::kCleanFile,
+       "Info:   The autosave folder is\n        %s\n",
+       "Info:   The autosave folder's Qrvdata.sds is already the clean:\n"
+       "        %s/Qrvdata.sds\n",
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+      {"an autosave folder without the file", AutosaveLayout::kNoFile,
+       "Info:   The autosave folder is\n        %s\n",
+       "Info:   The clean written, checked and renamed to\n"
+       "        %s/Qrvdata.sds\n",
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+      {"no autosave folder", AutosaveLayout::kNoFolder,
+       "Info:   There is no autosave folder, so nothing will be copied there:\n"
+       "        %s/saves/Auto Save\n",
+       "", "        Nothing was copied to an autosave folder (see above).\n"},
+      {"the autosave folder is the database folder", AutosaveLayout::kDatabaseItself,
+       "Info:   ..\\saves\\Auto Save\\ is the database folder itself, so nothing will be\n"
+       "        copied there:\n"
+       "        %s\n",
+       "", "        Nothing was copied to an autosave folder (see above).\n"},
+  };
+  for (const HappyCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, c.layout);
+    const std::string folder = !w.autosave.empty() ? w.autosave
+                               : c.layout == AutosaveLayout::kDatabaseItself
+                                   ? fs::canonical(w.db).string()
+                                   : fs::canonical(w.root.path).string();
+    const RunResult run = runReplacer(w, withClock());
+    EXPECT_EQ(run.out,
+              replacerTranscript(
+                  certified(w.total, w.kept) + withFolder(c.autosaveLines, folder) +
+                  "Info:   Qrvdata.sds backed up as Qrvdata.sds.2026-12-14_15-30-12.bak (a "
+                  "link).\n" +
+                  withFolder(c.afterBackup, folder) +
+                  "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its "
+                  "clean.\n"
+                  "Info:   Done! Qrvdata.sds is the clean, with " +
+                  std::to_string(w.kept) +
+                  " objects.\n"
+                  "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n" +
+                  withFolder(c.doneAutosave, folder) + "        You can start your server now.\n"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    expectInvariants(w, {}, "after the run");
+    expectFinished(w, "after the run");
+    // The backup is the old file itself, untouched by the rename.
+    EXPECT_EQ(readFile(w.file(kBackup)), w.oldDb);
+    std::map<std::string, Bytes> expected = {{"Qrvdata.sds", w.clean}, {kBackup, w.oldDb}};
+    EXPECT_EQ(filesIn(w.db), expected);
+    if (!w.autosave.empty()) {
+      std::map<std::string, Bytes> saves = {{"Qrvdata.sds", w.clean}};
+      if (!w.oldAutosave.empty() && w.oldAutosave != w.clean) saves[kBackup] = w.oldAutosave;
+      EXPECT_EQ(filesIn(w.autosave), saves);
+    }
+
+    // Run again: it finds the job done and says so, changing nothing.
+    const std::map<std::string, Bytes> dbBefore = filesIn(w.db);
+    const std::map<std::string, Bytes> savesBefore = filesIn(w.autosave);
+    const RunResult again = runReplacer(w, withClock());
+    const std::string autosaveAgain =
+        w.autosave.empty() ? withFolder(c.autosaveLines, folder)
+                           : withFolder(
+                                 "Info:   The autosave folder is\n        %s\n"
+                                 "Info:   The autosave folder's Qrvdata.sds is already the "
+                                 "clean:\n"
+                                 "        %s/Qrvdata.sds\n",
+                                 folder);
+    EXPECT_EQ(
+        again.out,
+        replacerTranscript(
+            "Info:   There is no Qrvdata.out. Checking whether an earlier run put it in "
+            "place,\n"
+            "        against the newest backup, Qrvdata.sds.2026-12-14_15-30-12.bak...\n"
+            "Info:   The backup read.\n"
+            "Info:   Database object count: " +
+            std::to_string(w.total) + "\nInfo:   File object count: " + std::to_string(w.total) +
+            "\n"
+            "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...\n"
+            "Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run "
+            "put it in\n"
+            "        place. Only what is missing is done now.\n" +
+            autosaveAgain + "Info:   Done! Qrvdata.sds is the clean, with " +
+            std::to_string(w.kept) +
+            " objects.\n"
+            "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n" +
+            (w.autosave.empty()
+                 ? std::string("        Nothing was copied to an autosave folder (see "
+                               "above).\n")
+                 : std::string("        The autosave folder's Qrvdata.sds is the clean "
+                               "too.\n")) +
+            "        You can start your server now.\n"));
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(filesIn(w.db), dbBefore);
+    EXPECT_EQ(filesIn(w.autosave), savesBefore);
+  }
+}
+
+// ---- Refusals: nothing changes, nothing is added ----
+
+struct RefusalCase {
+  const char* name;
+  AutosaveLayout layout;
+  void (*prepare)(World&);
+  std::vector<std::pair<std::string, std::string>> seams;
+  const char* body;  // after the banner; "%total", "%kept" and "%s" (the autosave) filled in
+  int status;
+};
+
+std::string fill(std::string s, const World& w) {
+  const std::pair<std::string, std::string> values[] = {
+      {"%total", std::to_string(w.total)},
+      {"%kept", std::to_string(w.kept)},
+      {"%clean", std::to_string(w.clean.size())},
+      {"%other", std::to_string(readHeaderObjectCount(databases().otherWorld.data(), 8))},
+      {"%dbsize", std::to_string(w.oldDb.size())},
+      {"%db", fs::canonical(w.db).string()},
+      {"%s", w.autosave}};
+  for (const auto& [key, value] : values) {
+    for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+  }
+  return s;
+}
+
+constexpr char kCertifyStart[] =
+    "Info:   Qrvdata.sds read.\n"
+    "Info:   Database object count: %total\n"
+    "Info:   File object count: %total\n"
+    "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n";
+
+TEST(Replace, RefusalsChangeNothing) {
+  const RefusalCase kCases[] = {
+      {"no Qrvdata.out and no backup",
+       AutosaveLayout::kFile,
+       [](World& w) { fs::remove(w.file("Qrvdata.out")); },
+       {},
+       "Fatal:  Qrvdata.out is missing. Run qrvclean, then qrvsetcount, in this folder first.\n"
+       "        Nothing was changed.\n",
+       -1},
+      {"no Qrvdata.out, and Qrvdata.sds is no clean of the newest backup",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         fs::remove(w.file("Qrvdata.out"));
+         writeFile(w.file("Qrvdata.sds.2026-12-01_09-00-00.bak"), databases().otherWorld);
+       },
+       {},
+       "Info:   There is no Qrvdata.out. Checking whether an earlier run put it in place,\n"
+       "        against the newest backup, Qrvdata.sds.2026-12-01_09-00-00.bak...\n"
+       "Info:   The backup read.\n"
+       "Info:   Database object count: %other\n"
+       "Info:   File object count: %other\n"
+       "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...\n"
+       "Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not the clean of that backup with\n"
+       "        its count. Run qrvclean, then qrvsetcount, in this folder first. Nothing was\n"
+       "        changed.\n",
+       -1},
+      {"no Qrvdata.out, and the newest backup is no database",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         fs::remove(w.file("Qrvdata.out"));
+         writeFile(w.file("Qrvdata.sds.2026-12-01_09-00-00.bak"), w.oldDb);
+         Bytes broken = w.oldDb;
+         writeLittleEndian32(broken.data() + 4, 7);
+         writeFile(w.file("Qrvdata.sds.2026-12-01_09-00-00_2.bak"), broken);
+       },
+       {},
+       "Info:   There is no Qrvdata.out. Checking whether an earlier run put it in place,\n"
+       "        against the newest backup, Qrvdata.sds.2026-12-01_09-00-00_2.bak...\n"
+       "Info:   The backup read.\n"
+       "Info:   Database object count: 7\n"
+       "Info:   File object count: %total\n"
+       "Fatal:  Couldn't read that backup, so Qrvdata.out is missing and nothing says that\n"
+       "        Qrvdata.sds is a clean. Run qrvclean, then qrvsetcount, in this folder first.\n"
+       "        Nothing was changed.\n",
+       -1},
+      {"Qrvdata.out is a folder",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         fs::remove(w.file("Qrvdata.out"));
+         fs::create_directory(w.file("Qrvdata.out"));
+       },
+       {},
+       "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
+       "        Nothing was changed.\n",
+       -2},
+      {"Qrvdata.out is Qrvdata.sds",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         fs::remove(w.file("Qrvdata.out"));
+         fs::create_hard_link(w.file("Qrvdata.sds"), w.file("Qrvdata.out"));
+       },
+       {},
+       "Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked). Nothing was\n"
+       "        changed; remove Qrvdata.out, then run qrvclean and qrvsetcount again.\n",
+       -2},
+      {"Qrvdata.out differs",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         Bytes other = w.clean;
+         other[100] ^= 1;
+         writeFile(w.file("Qrvdata.out"), other);
+       },
+       {},
+       "%certify"
+       "Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte 100 (counted\n"
+       "        from 0): it is not that database's clean. Nothing was changed; run qrvclean\n"
+       "        and qrvsetcount again.\n",
+       -3},
+      {"Qrvdata.out cut short",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         writeFile(w.file("Qrvdata.out"), Bytes(w.clean.begin(), w.clean.begin() + 1000));
+       },
+       {},
+       "%certify"
+       "Fatal:  Qrvdata.out is 1000 bytes long, shorter than the clean of Qrvdata.sds\n"
+       "        (%clean bytes): it was cut short or is not that database's clean.\n"
+       "        Nothing was changed; run qrvclean and qrvsetcount again.\n",
+       -3},
+      {"Qrvdata.out without its count",
+       AutosaveLayout::kFile,
+       [](World& w) { writeFile(w.file("Qrvdata.out"), databases().cleanWithoutCount); },
+       {},
+       "%certify"
+       "Fatal:  Qrvdata.out is the clean of Qrvdata.sds, but its header says %total objects\n"
+       "        and it holds %kept: run qrvsetcount first, then this again. Nothing was\n"
+       "        changed.\n",
+       -4},
+      {"no Qrvdata.sds",
+       AutosaveLayout::kFile,
+       [](World& w) { fs::remove(w.file("Qrvdata.sds")); },
+       {},
+       "Fatal:  Couldn't read Qrvdata.sds! Nothing was changed.\n",
+       -5},
+      {"Qrvdata.sds with a wrong count",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         Bytes wrong = w.oldDb;
+         writeLittleEndian32(wrong.data() + 4, 7);
+         writeFile(w.file("Qrvdata.sds"), wrong);
+       },
+       {},
+       "Info:   Qrvdata.sds read.\n"
+       "Info:   Database object count: 7\n"
+       "Info:   File object count: %total\n"
+       "Fatal:  Qrvdata.sds holds %total objects but its header says 7, so qrvclean\n"
+       "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n",
+       -6},
+      {"no room for the autosave's clean",
+       AutosaveLayout::kFile,
+       [](World&) {},
+       {{"QRV_FREE_SPACE", "1000"}},
+       "%certify"
+       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's disk has 1000 bytes free, and the clean needs %clean\n"
+       "        there. Make room on it, then run this again. Nothing was changed.\n"
+       "        The autosave folder is\n"
+       "        %s\n"
+       "        and the database folder\n"
+       "        %db\n",
+       -7},
+      {"the autosave's Qrvdata.sds is a folder",
+       AutosaveLayout::kNoFile,
+       [](World& w) { fs::create_directory(w.saved("Qrvdata.sds")); },
+       {},
+       "%certify"
+       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or\n"
+       "        device, or a link to one). Move it away, then run this again. Nothing was\n"
+       "        changed.\n",
+       -8},
+  };
+  for (const RefusalCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, c.layout);
+    c.prepare(w);
+    const std::map<std::string, Bytes> db = filesIn(w.db);
+    const std::map<std::string, Bytes> saves = filesIn(w.autosave);
+    const RunResult run = runReplacer(w, withClock(c.seams));
+    std::string body = c.body;
+    if (body.rfind("%certify", 0) == 0) body = kCertifyStart + body.substr(8);
+    EXPECT_EQ(run.out, replacerTranscript(fill(body, w) + errorLine(c.status)));
+    EXPECT_EQ(run.status, c.status & 0xFF);
+    EXPECT_EQ(filesIn(w.db), db);
+    EXPECT_EQ(filesIn(w.autosave), saves);
+  }
+}
+
+// Qrvdata.sds already put in place, but the autosave not done (its old file
+// backed up, then gone): a run without Qrvdata.out finishes it.
+TEST(Replace, ARunAfterTheLastRenameFinishesTheAutosave) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  ASSERT_EQ(runReplacer(w, withClock()).status, 0);
+  fs::remove(w.saved("Qrvdata.sds"));
+  const RunResult run = runReplacer(w, withClock());
+  EXPECT_TRUE(endsWith(
+      run.out,
+      fill("Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run put it in\n"
+           "        place. Only what is missing is done now.\n"
+           "Info:   The autosave folder is\n"
+           "        %s\n"
+           "Info:   The clean written, checked and renamed to\n"
+           "        %s/Qrvdata.sds\n"
+           "Info:   Done! Qrvdata.sds is the clean, with %kept objects.\n"
+           "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        The autosave folder's Qrvdata.sds is the clean too.\n"
+           "        You can start your server now.\n"
+           "\nPress any key to exit...",
+           w)))
+      << run.out;
+  EXPECT_EQ(run.status, 0);
+  expectFinished(w, "after the second run");
+  EXPECT_EQ(readFile(w.saved(kBackup)), w.oldAutosave);
+}
+
+// ---- Names that are taken, and the old file's owner and mode ----
+
+TEST(Replace, PlantedNamesAreNeverWrittenOver) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> seams;
+    const char* databaseLine;
+  } kCases[] = {
+      {"links",
+       {},
+       "Info:   Qrvdata.sds backed up as Qrvdata.sds.2026-12-14_15-30-12_2.bak (a link).\n"},
+      {"copies",
+       {{"QRV_FAIL_LINK", "EXDEV"}},
+       "Info:   Qrvdata.sds copied and checked as Qrvdata.sds.2026-12-14_15-30-12_2.bak.\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, AutosaveLayout::kFile);
+    const Bytes other = {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
+    const std::map<std::string, Bytes> planted = {{w.file(kBackup), other},
+                                                  {w.saved(kBackup), other}};
+    for (const auto& [path, bytes] : planted) writeFile(path, bytes);
+    // A leftover under the autosave's new file's name is a killed run's: it
+    // goes, as Qrvdata.out.tmp does before a clean.
+    writeFile(w.saved("Qrvdata.sds.tmp"), other);
+    const RunResult run = runReplacer(w, withClock(c.seams));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(c.databaseLine), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(fill("        %s/Qrvdata.sds.2026-12-14_15-30-12_2.bak\n", w)),
+              std::string::npos)
+        << run.out;
+    expectInvariants(w, planted, "after the run");
+    expectFinished(w, "after the run");
+    EXPECT_EQ(readFile(w.file(kBackup2)), w.oldDb);
+    EXPECT_EQ(readFile(w.saved(kBackup2)), w.oldAutosave);
+  }
+}
+
+TEST(Replace, TheNewDatabaseTakesTheOldOnesOwnerAndMode) {
+  World w;
+  makeWorld(w, AutosaveLayout::kNoFolder);
+  ASSERT_EQ(chown(w.file("Qrvdata.sds").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(w.file("Qrvdata.sds").c_str(), 0440), 0);
+  const RunResult run = runReplacer(w, withClock());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Info:   The old Qrvdata.sds was read-only, so the new one is read-only "
+                         "too.\n"
+                         "Info:   Qrvdata.out renamed to Qrvdata.sds"),
+            std::string::npos)
+      << run.out;
+  expectFinished(w, "after the run");
+  struct stat info {};
+  ASSERT_EQ(stat(w.file("Qrvdata.sds").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0440u);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
+TEST(Replace, AnOwnerTheSystemWillNotGiveIsSaid) {
+  World w;
+  makeWorld(w, AutosaveLayout::kNoFolder);
+  // The run's user may replace the database, but not give a file to root.
+  ASSERT_EQ(chmod(w.root.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(w.db.c_str(), 0777), 0);
+  ASSERT_EQ(chown(w.file("Qrvdata.out").c_str(), 65534, 65534), 0);
+  const RunResult run = runReplacer(w, {.args = {}, .asNobody = true});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Info:   Qrvdata.out could not be given the owner of the old Qrvdata.sds: "
+                         "the new\n"
+                         "        Qrvdata.sds belongs to the user that ran this. If the server "
+                         "runs as another\n"
+                         "        user, give it the file before you start it.\n"
+                         "Info:   Qrvdata.out renamed to Qrvdata.sds"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.clean);
+}
+
+// ---- A failing system call at each step ----
+
+struct FaultCase {
+  const char* name;
+  AutosaveLayout layout;
+  std::vector<std::pair<std::string, std::string>> seams;  // values filled as the texts are
+  std::string ending;  // what the run's output ends with, before the prompt
+  int status;
+};
+
+TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
+  using S = std::vector<std::pair<std::string, std::string>>;
+  const S exdev = {{"QRV_FAIL_LINK", "EXDEV"}, {"QRV_NEW_FILE", ".bak.tmp"}};
+  const auto with = [](S seams, S more) {
+    seams.insert(seams.end(), more.begin(), more.end());
+    return seams;
+  };
+  const S autosave = {{"QRV_NEW_FILE", "Auto Save/Qrvdata.sds.tmp"}};
+  const std::string notReplaced =
+      "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n";
+  const std::string again =
+      "        Run this again once the cause is mended: it finishes the job.\n";
+  const std::string keptBoth =
+      "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+      "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n";
+  const FaultCase kCases[] = {
+      {"a link fails",
+       AutosaveLayout::kFile,
+       {{"QRV_FAIL_LINK", "EIO"}},
+       "Fatal:  Couldn't back up Qrvdata.sds as Qrvdata.sds.2026-12-14_15-30-12.bak: "
+       "Input/output error.\n" +
+           notReplaced + again,
+       -10},
+      {"links refused: checked copies", AutosaveLayout::kFile, exdev,
+       "Info:   Qrvdata.sds copied and checked as Qrvdata.sds.2026-12-14_15-30-12.bak.\n"
+       "Info:   The autosave folder's Qrvdata.sds copied and checked as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "Info:   The clean written, checked and renamed to\n"
+       "        %s/Qrvdata.sds\n"
+       "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its clean.\n"
+       "Info:   Done! Qrvdata.sds is the clean, with %kept objects.\n"
+       "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The old autosave is kept as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"
+       "        You can start your server now.\n",
+       0},
+      {"links refused (EPERM), the copy cannot be made",
+       AutosaveLayout::kFile,
+       {{"QRV_FAIL_LINK", "EPERM"}, {"QRV_NEW_FILE", ".bak.tmp"}, {"QRV_FAIL_CALL", "create"}},
+       "Fatal:  Couldn't create Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: Input/output error.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy's write fails", AutosaveLayout::kFile, with(exdev, {{"QRV_FAIL_WRITE", "ENOSPC"}}),
+       "Fatal:  Couldn't write Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: No space left on "
+       "device.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy's flush fails", AutosaveLayout::kFile, with(exdev, {{"QRV_FAIL_FLUSH", "EIO"}}),
+       "Fatal:  Couldn't flush to the disk Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: "
+       "Input/output error.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy's read-back fails", AutosaveLayout::kFile,
+       with(exdev, {{"QRV_FAIL_CALL", "read"}}),
+       "Fatal:  Couldn't read back Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: Input/output "
+       "error.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy reads back other than written", AutosaveLayout::kFile,
+       with(exdev, {{"QRV_FAIL_CALL", "corrupt"}}),
+       "Fatal:  What was read back differs from what was written: "
+       "Qrvdata.sds.2026-12-14_15-30-12.bak.tmp.\n"
+       "        The disk, or its connection, is failing. Check the disk, then run this again.\n" +
+           notReplaced + again,
+       -10},
+      {"the copy's rename fails", AutosaveLayout::kFile, with(exdev, {{"QRV_FAIL_CALL", "rename"}}),
+       "Fatal:  Couldn't give the new file its name, Qrvdata.sds.2026-12-14_15-30-12.bak: "
+       "Input/output error.\n" +
+           notReplaced + again,
+       -10},
+      {"the disk is full for the copy", AutosaveLayout::kFile,
+       with(exdev, {{"QRV_FREE_SPACE", "%clean"}}),
+       "Fatal:  The disk has %clean bytes free, and the new file needs %dbsize: "
+       "Qrvdata.sds.2026-12-14_15-30-12.bak.tmp.\n"
+       "        Make room on the disk, then run this again.\n" +
+           notReplaced + again,
+       -10},
+      {"the autosave's new file cannot be made", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_CALL", "create"}}),
+       "Fatal:  Couldn't create %s/Qrvdata.sds.tmp: Input/output error.\n" + notReplaced +
+           keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the autosave's write fails", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_WRITE", "ENOSPC"}}),
+       "Fatal:  Couldn't write %s/Qrvdata.sds.tmp: No space left on device.\n" + notReplaced +
+           keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the autosave's flush fails", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_FLUSH", "EIO"}}),
+       "Fatal:  Couldn't flush to the disk %s/Qrvdata.sds.tmp: Input/output error.\n" +
+           notReplaced + keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the autosave's read-back fails", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_CALL", "read"}}),
+       "Fatal:  Couldn't read back %s/Qrvdata.sds.tmp: Input/output error.\n" + notReplaced +
+           keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the autosave's rename fails", AutosaveLayout::kFile,
+       with(autosave, {{"QRV_FAIL_CALL", "rename"}}),
+       "Fatal:  Couldn't give the new file its name, %s/Qrvdata.sds: Input/output error.\n" +
+           notReplaced + keptBoth + kAutosaveAsItWas + again,
+       -11},
+      {"the rename into an empty autosave folder fails", AutosaveLayout::kNoFile,
+       with(autosave, {{"QRV_FAIL_CALL", "rename"}}),
+       "Fatal:  Couldn't give the new file its name, %s/Qrvdata.sds: Input/output error.\n" +
+           notReplaced + "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n" + again,
+       -11},
+      {"Qrvdata.out cannot be renamed",
+       AutosaveLayout::kFile,
+       {{"QRV_FAIL_CALL", "rename-out"}},
+       "Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds: Input/output error.\n" + notReplaced +
+           keptBoth + kAutosaveIsClean + again,
+       -12},
+      // The names have changed whatever the sync says: the run is done.
+      {"the folder sync fails",
+       AutosaveLayout::kFile,
+       {{"QRV_FAIL_FOLDER", "sync"}},
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"
+       "        You can start your server now.\n",
+       0},
+  };
+  for (const FaultCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, c.layout);
+    S seams = c.seams;
+    for (auto& [name, value] : seams) value = fill(value, w);
+    const RunResult run = runReplacer(w, withClock(seams));
+    std::string ending = fill(c.ending, w);
+    if (c.status != 0) ending += errorLine(c.status);
+    ending += "\nPress any key to exit...";
+    EXPECT_TRUE(endsWith(run.out, ending)) << run.out << "\n--- does not end with ---\n" << ending;
+    EXPECT_EQ(run.status, c.status & 0xFF);
+    expectInvariants(w, {}, "after the failed run");
+    if (c.status == 0) {
+      expectFinished(w, "after the run");
+      continue;
+    }
+    EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.oldDb) << "said as it was";
+    EXPECT_EQ(readFile(w.file("Qrvdata.out")), w.clean) << "said still there";
+    const RunResult second = runReplacer(w, withClock());
+    EXPECT_EQ(second.status, 0) << second.out;
+    expectInvariants(w, {}, "after the second run");
+    expectFinished(w, "after the second run");
+  }
+}
+
+// The server saves while the run writes the autosave: nothing more is
+// changed, and the run says what it made.
+TEST(Replace, ADatabaseSavedDuringTheRunStopsIt) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  const RunResult run = runReplacer(w, withClock({{"QRV_NEW_FILE", "Auto Save/Qrvdata.sds.tmp"},
+                                                  {"QRV_MOVE_INPUT_AT", "write"},
+                                                  {"QRV_MOVE_INPUT", "inplace"}}));
+  EXPECT_TRUE(endsWith(
+      run.out, fill("Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
+                    "        server?) wrote to it. Stop the server, then run qrvclean again.\n"
+                    "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
+                    "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+                    "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+                    "        The autosave folder's Qrvdata.sds is as it was.\n"
+                    "        Run this again once the cause is mended: it finishes the job.\n"
+                    "Fatal:  Error (-9) encountered. Shutting down.\n"
+                    "\nPress any key to exit...",
+                    w)))
+      << run.out;
+  EXPECT_EQ(run.status, -9 & 0xFF);
+  EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.oldAutosave);
+  EXPECT_EQ(readFile(w.file("Qrvdata.out")), w.clean);
+  EXPECT_NE(readFile(w.file("Qrvdata.sds")), w.oldDb) << "the seam did not save";
+  EXPECT_FALSE(fileExists(w.saved("Qrvdata.sds.tmp")));
+}
+
+// Another program writes Qrvdata.out after it was certified: it is not put
+// in place, and the autosave holds the clean as certified.
+TEST(Replace, AnOutputChangedAfterItsCertificationIsNotPutInPlace) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  const RunResult run = runReplacer(w, withClock({{"QRV_CHANGE_OUTPUT_AT", "link"}}));
+  EXPECT_TRUE(endsWith(
+      run.out,
+      fill("Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or\n"
+           "        removed it. Run qrvclean and qrvsetcount again, then this.\n"
+           "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
+           "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        The autosave folder's Qrvdata.sds is the clean.\n"
+           "        Run this again once the cause is mended: it finishes the job.\n"
+           "Fatal:  Error (-9) encountered. Shutting down.\n"
+           "\nPress any key to exit...",
+           w)))
+      << run.out;
+  EXPECT_EQ(run.status, -9 & 0xFF);
+  EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.oldDb);
+  EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.clean);
+  Bytes changed = w.clean;
+  changed.push_back('x');
+  EXPECT_EQ(readFile(w.file("Qrvdata.out")), changed);
+}
+
+// ---- Killed before each change of a file, then run again ----
+
+TEST(Replace, KilledAtEveryStepThenRunAgain) {
+  const struct {
+    const char* name;
+    AutosaveLayout layout;
+    std::vector<std::pair<std::string, std::string>> seams;
+  } kCases[] = {
+      {"links", AutosaveLayout::kFile, {}},
+      {"copies", AutosaveLayout::kFile, {{"QRV_FAIL_LINK", "EXDEV"}}},
+      {"an empty autosave folder", AutosaveLayout::kNoFile, {}},
+  };
+  for (const auto& c : kCases) {
+    int killed = 0;
+    for (int n = 1; n < 400; ++n) {
+      SCOPED_TRACE(std::string(c.name) + ", killed before change " + std::to_string(n));
+      World w;
+      makeWorld(w, c.layout);
+      auto seams = c.seams;
+      seams.emplace_back("QRV_KILL_AT", std::to_string(n));
+      const RunResult run = runReplacer(w, withClock(seams));
+      if (run.status == 0) {
+        expectFinished(w, "a run that was not killed");
+        break;
+      }
+      ASSERT_EQ(run.status, -9) << run.out;
+      ++killed;
+      expectInvariants(w, {}, "after the kill");
+      // The second run, a second later.
+      auto later = c.seams;
+      later.emplace_back("QRV_CLOCK", "1797262213");
+      later.emplace_back("TZ", "UTC");
+      const RunResult second = runReplacer(w, {.args = {}, .seams = later});
+      EXPECT_EQ(second.status, 0) << second.out;
+      expectInvariants(w, {}, "after the second run");
+      expectFinished(w, "after the second run");
+    }
+    EXPECT_GT(killed, 5) << c.name << ": the kills reached too few steps";
+  }
+}
+
+}  // namespace
+}  // namespace qrv::test
