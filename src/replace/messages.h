@@ -23,9 +23,6 @@ inline constexpr char kBanner[] =
 inline constexpr char kNothingChanged[] = "        Nothing was changed.\n";
 
 // Looking at Qrvdata.out by name, before anything is opened.
-inline constexpr char kOutputNotAFile[] =
-    "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
-    "        Nothing was changed.\n";
 inline constexpr char kOutputUnknown[] =
     "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be the clean.\n"
     "        Nothing was changed.\n";
@@ -56,26 +53,11 @@ inline constexpr char kAlreadyReplaced[] =
 // Loading Qrvdata.sds and checking it as the cleaner does.
 inline constexpr char kCannotReadInput[] =
     "Fatal:  Couldn't read Qrvdata.sds! Nothing was changed.\n";
-inline constexpr char kNoMemoryForInput[] =
-    "Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.\n";
-inline constexpr char kInputLoaded[] = "Info:   Qrvdata.sds read.\n";
 inline constexpr char kBackupLoaded[] = "Info:   The backup read.\n";
-inline constexpr char kInputCountMismatch[] =
-    "Fatal:  Qrvdata.sds holds {found} objects but its header says {header}, so qrvclean\n"
-    "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
-inline constexpr char kInputUnaccounted[] =
-    "Fatal:  {unaccounted} objects of Qrvdata.sds are unaccounted for, so qrvclean cannot\n"
-    "        clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
 
 // Cleaning it again and comparing Qrvdata.out with the clean.
-inline constexpr char kCleaningAgain[] =
-    "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n";
 inline constexpr char kCleaningBackupAgain[] =
     "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...\n";
-inline constexpr char kNoMemoryForClean[] =
-    "Fatal:  Not enough memory to clean Qrvdata.sds again. Nothing was changed.\n";
-inline constexpr char kCannotReadOutput[] =
-    "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n";
 inline constexpr char kOutputShorter[] =
     "Fatal:  Qrvdata.out is {length} bytes long, shorter than the clean of Qrvdata.sds\n"
     "        ({expected} bytes): it was cut short or is not that database's clean.\n"

@@ -27,13 +27,13 @@ constexpr Refusal<Code> refusal(Code code, std::string_view cause) {
 constexpr InputStageTexts<Code> kInputStage = {
     .passed = Code::kDone,
     .inUse = refusal(Code::kInputNotLoaded, stagetext::kInputInUse),
-    .noMemory = refusal(Code::kInputNotLoaded, text::kNoMemoryForInput),
+    .noMemory = refusal(Code::kInputNotLoaded, stagetext::kNoMemoryForInputNothingChanged),
     .cannotRead = refusal(Code::kInputNotLoaded, text::kCannotReadInput),
-    .loaded = text::kInputLoaded,
+    .loaded = stagetext::kInputRead,
     .counting = {},
-    .countMismatch = refusal(Code::kInputNotCleanable, text::kInputCountMismatch),
+    .countMismatch = refusal(Code::kInputNotCleanable, stagetext::kInputCountMismatch),
     .countsMatch = {},
-    .unaccounted = refusal(Code::kInputNotCleanable, text::kInputUnaccounted),
+    .unaccounted = refusal(Code::kInputNotCleanable, stagetext::kInputUnaccounted),
     .sorted = {},
     .changed = refusal(Code::kChanged, text::kNothingChanged),
 };
@@ -59,13 +59,14 @@ constexpr InputStageTexts<Code> kBackupStage = {
 constexpr CertificationText<Code> kCertification[] = {
     {Found::kMissing, nullptr, refusal(Code::kNoOutput, text::kNoOutputNoBackup), false},
     {Found::kCannotOpen, stagetext::kCannotOpenOutput,
-     refusal(Code::kOutputNotUsable, text::kCannotReadOutput), false},
+     refusal(Code::kOutputNotUsable, stagetext::kOutputUnreadable), false},
     {Found::kCannotLookAt, stagetext::kCannotLookAtOutput,
-     refusal(Code::kOutputNotUsable, text::kCannotReadOutput), false},
-    {Found::kNotAFile, nullptr, refusal(Code::kOutputNotUsable, text::kOutputNotAFile), false},
+     refusal(Code::kOutputNotUsable, stagetext::kOutputUnreadable), false},
+    {Found::kNotAFile, nullptr,
+     refusal(Code::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged), false},
     {Found::kIsTheInput, nullptr, refusal(Code::kOutputNotUsable, text::kOutputIsTheInput), false},
     {Found::kCannotRead, stagetext::kCannotReadOutput,
-     refusal(Code::kOutputNotUsable, text::kCannotReadOutput), true},
+     refusal(Code::kOutputNotUsable, stagetext::kOutputUnreadable), true},
     {Found::kShorter, nullptr, refusal(Code::kOutputNotTheClean, text::kOutputShorter), true},
     {Found::kLonger, nullptr, refusal(Code::kOutputNotTheClean, text::kOutputLonger), true},
     {Found::kDiffers, nullptr, refusal(Code::kOutputNotTheClean, text::kOutputDiffers), true},
@@ -625,7 +626,7 @@ Code finishEarlierRun() {
   say(text::kCleaningBackupAgain);
   CleanRun run;
   if (!allocateClean(backup, run)) {
-    return fail(refusal(Code::kInputNotLoaded, text::kNoMemoryForClean));
+    return fail(refusal(Code::kInputNotLoaded, stagetext::kNoMemoryForClean));
   }
   const CleanedImage clean = cleanImage(backup.file.bytes, backup.file.length, run.memory);
   const CountedHeader header = settleCountedHeader(clean);
@@ -660,7 +661,7 @@ ReplaceCode replaceDatabase() {
     case OutputTarget::kIsTheInput:
       return fail(refusal(Code::kOutputNotUsable, text::kOutputIsTheInput));
     case OutputTarget::kNotAFile:
-      return fail(refusal(Code::kOutputNotUsable, text::kOutputNotAFile));
+      return fail(refusal(Code::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged));
     case OutputTarget::kUnknown:
       return fail(refusal(Code::kOutputNotUsable, text::kOutputUnknown));
   }
@@ -668,10 +669,10 @@ ReplaceCode replaceDatabase() {
   const Code judged = loadAndJudgeInput(kInputStage, input);
   if (judged != Code::kDone) return judged;
 
-  say(text::kCleaningAgain);
+  say(stagetext::kCleaningAgain);
   CleanRun run;
   if (!allocateClean(input, run)) {
-    return fail(refusal(Code::kInputNotLoaded, text::kNoMemoryForClean));
+    return fail(refusal(Code::kInputNotLoaded, stagetext::kNoMemoryForClean));
   }
   uint8_t* const window = run.window.get();
   const CleanedImage clean = cleanImage(input.file.bytes, input.file.length, run.memory);

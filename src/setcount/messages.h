@@ -20,9 +20,6 @@ inline constexpr char kBanner[] =
 // Looking at Qrvdata.out by name, before anything is opened.
 inline constexpr char kMissing[] =
     "Fatal:  Qrvdata.out is missing. Run qrvclean in this folder first.\n";
-inline constexpr char kNotAFile[] =
-    "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
-    "        Nothing was changed.\n";
 inline constexpr char kUnknown[] =
     "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be safe to change.\n"
     "        Nothing was changed.\n";
@@ -35,23 +32,8 @@ inline constexpr char kIsTheInput[] =
 inline constexpr char kCannotReadInput[] =
     "Fatal:  Couldn't read Qrvdata.sds! Qrvdata.out can only be checked against it.\n"
     "        Nothing was changed.\n";
-inline constexpr char kNoMemoryForInput[] =
-    "Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.\n";
-inline constexpr char kInputLoaded[] = "Info:   Qrvdata.sds read.\n";
-inline constexpr char kInputCountMismatch[] =
-    "Fatal:  Qrvdata.sds holds {found} objects but its header says {header}, so qrvclean\n"
-    "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
-inline constexpr char kInputUnaccounted[] =
-    "Fatal:  {unaccounted} objects of Qrvdata.sds are unaccounted for, so qrvclean cannot\n"
-    "        clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
 
 // Cleaning it again and comparing Qrvdata.out with the clean.
-inline constexpr char kCleaningAgain[] =
-    "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n";
-inline constexpr char kNoMemoryForClean[] =
-    "Fatal:  Not enough memory to clean Qrvdata.sds again. Nothing was changed.\n";
-inline constexpr char kCannotReadOutput[] =
-    "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n";
 inline constexpr char kOutputShorter[] =
     "Fatal:  Qrvdata.out is {length} bytes long, shorter than the clean of Qrvdata.sds\n"
     "        ({expected} bytes): it was cut short or is not that database's clean.\n"

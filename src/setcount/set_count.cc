@@ -19,13 +19,13 @@ constexpr Refusal<Code> refusal(Code code, std::string_view cause) {
 constexpr InputStageTexts<Code> kInputStage = {
     .passed = Code::kDone,
     .inUse = refusal(Code::kInputNotLoaded, stagetext::kInputInUse),
-    .noMemory = refusal(Code::kInputNotLoaded, setcounttext::kNoMemoryForInput),
+    .noMemory = refusal(Code::kInputNotLoaded, stagetext::kNoMemoryForInputNothingChanged),
     .cannotRead = refusal(Code::kInputNotLoaded, setcounttext::kCannotReadInput),
-    .loaded = setcounttext::kInputLoaded,
+    .loaded = stagetext::kInputRead,
     .counting = {},
-    .countMismatch = refusal(Code::kInputNotCleanable, setcounttext::kInputCountMismatch),
+    .countMismatch = refusal(Code::kInputNotCleanable, stagetext::kInputCountMismatch),
     .countsMatch = {},
-    .unaccounted = refusal(Code::kInputNotCleanable, setcounttext::kInputUnaccounted),
+    .unaccounted = refusal(Code::kInputNotCleanable, stagetext::kInputUnaccounted),
     .sorted = {},
     .changed = refusal(Code::kInputChanged, stagetext::kOutputUntouched),
 };
@@ -37,7 +37,7 @@ constexpr OutputTargetTexts<Code> kOutputTarget = {
     .missing = refusal(Code::kOutputNotLoaded, setcounttext::kMissing),
     .ownFile = refusal(Code::kDone, {}),
     .isTheInput = refusal(Code::kOutputIsTheInput, setcounttext::kIsTheInput),
-    .notAFile = refusal(Code::kOutputNotLoaded, setcounttext::kNotAFile),
+    .notAFile = refusal(Code::kOutputNotLoaded, stagetext::kOutputNotAFileNothingChanged),
     .unknown = refusal(Code::kOutputNotLoaded, setcounttext::kUnknown),
 };
 
@@ -45,14 +45,15 @@ constexpr OutputTargetTexts<Code> kOutputTarget = {
 constexpr CertificationText<Code> kCertification[] = {
     {Found::kMissing, nullptr, refusal(Code::kOutputNotLoaded, setcounttext::kMissing), false},
     {Found::kCannotOpen, stagetext::kCannotOpenOutput,
-     refusal(Code::kOutputNotLoaded, setcounttext::kCannotReadOutput), false},
+     refusal(Code::kOutputNotLoaded, stagetext::kOutputUnreadable), false},
     {Found::kCannotLookAt, stagetext::kCannotLookAtOutput,
-     refusal(Code::kOutputNotLoaded, setcounttext::kCannotReadOutput), false},
-    {Found::kNotAFile, nullptr, refusal(Code::kOutputNotLoaded, setcounttext::kNotAFile), false},
+     refusal(Code::kOutputNotLoaded, stagetext::kOutputUnreadable), false},
+    {Found::kNotAFile, nullptr,
+     refusal(Code::kOutputNotLoaded, stagetext::kOutputNotAFileNothingChanged), false},
     {Found::kIsTheInput, nullptr, refusal(Code::kOutputIsTheInput, setcounttext::kIsTheInput),
      false},
     {Found::kCannotRead, stagetext::kCannotReadOutput,
-     refusal(Code::kOutputNotLoaded, setcounttext::kCannotReadOutput), true},
+     refusal(Code::kOutputNotLoaded, stagetext::kOutputUnreadable), true},
     {Found::kShorter, nullptr, refusal(Code::kOutputNotTheClean, setcounttext::kOutputShorter),
      true},
     {Found::kLonger, nullptr, refusal(Code::kOutputNotTheClean, setcounttext::kOutputLonger), true},
@@ -98,12 +99,12 @@ SetCountCode setCount() {
   const Code judged = loadAndJudgeInput(kInputStage, input);
   if (judged != Code::kDone) return judged;
 
-  say(setcounttext::kCleaningAgain);
+  say(stagetext::kCleaningAgain);
   CleanMemory memory;
   ByteBuffer window = allocateBytes(kReadBackWindowLength);
   if (allocateCleanMemory(input.census, input.file.length, memory) != CleanMemoryShortfall::kNone ||
       !window) {
-    return fail(refusal(Code::kNotWritten, setcounttext::kNoMemoryForClean));
+    return fail(refusal(Code::kNotWritten, stagetext::kNoMemoryForClean));
   }
   const CleanedImage clean = cleanImage(input.file.bytes, input.file.length, memory);
   // Compared with the clean, its count bytes aside: they are what this run

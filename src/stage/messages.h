@@ -62,4 +62,25 @@ inline constexpr char kNoRoom[] =
     "        on the disk (or move the database folder to a disk with room), then run this\n"
     "        again.\n";
 
+// What qrvsetcount and qrvreplace say alike as they load Qrvdata.sds, clean
+// it again and compare Qrvdata.out with that clean.
+inline constexpr char kOutputNotAFileNothingChanged[] =
+    "Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).\n"
+    "        Nothing was changed.\n";
+inline constexpr char kNoMemoryForInputNothingChanged[] =
+    "Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.\n";
+inline constexpr char kInputRead[] = "Info:   Qrvdata.sds read.\n";
+inline constexpr char kInputCountMismatch[] =
+    "Fatal:  Qrvdata.sds holds {found} objects but its header says {header}, so qrvclean\n"
+    "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
+inline constexpr char kInputUnaccounted[] =
+    "Fatal:  {unaccounted} objects of Qrvdata.sds are unaccounted for, so qrvclean cannot\n"
+    "        clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
+inline constexpr char kCleaningAgain[] =
+    "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n";
+inline constexpr char kNoMemoryForClean[] =
+    "Fatal:  Not enough memory to clean Qrvdata.sds again. Nothing was changed.\n";
+inline constexpr char kOutputUnreadable[] =
+    "Fatal:  Couldn't read Qrvdata.out! Nothing was changed.\n";
+
 }  // namespace qrv::stagetext
