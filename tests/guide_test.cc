@@ -36,8 +36,9 @@ struct GuideLine {
 
 // Every "Fatal:" line that opens a failure, as the guide quotes it, and the
 // programs and codes it is printed with (run/cleaner.cc, setcount/set_count.cc,
-// stage/input.h, stage/cleaned_output.cc). The error lines themselves are
-// left out: they name their code.
+// replace/replace.cc with replace/messages.h, stage/input.h,
+// stage/cleaned_output.cc). The error lines themselves are left out: they
+// name their code.
 const std::vector<GuideLine> kLines = {
     // qrvclean: the same words for an input that cannot be loaded and, after
     // the line that says why, for a clean that could not be written.
@@ -56,40 +57,93 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  Qrvdata.out is missing. Run qrvclean in this folder first.", {{"qrvsetcount", -1}}},
     {"Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be safe to change.",
      {{"qrvsetcount", -1}}},
-    {"Fatal:  Couldn't read Qrvdata.out! Nothing was changed.", {{"qrvsetcount", -1}}},
-    {"Fatal:  Couldn't open Qrvdata.out:", {{"qrvsetcount", -1}}},
-    {"Fatal:  Couldn't look at Qrvdata.out:", {{"qrvsetcount", -1}}},
-    {"Fatal:  Couldn't read Qrvdata.out:", {{"qrvsetcount", -1}}},
+    {"Fatal:  Couldn't read Qrvdata.out! Nothing was changed.",
+     {{"qrvsetcount", -1}, {"qrvreplace", -2}}},
+    {"Fatal:  Couldn't open Qrvdata.out:", {{"qrvsetcount", -1}, {"qrvreplace", -2}}},
+    {"Fatal:  Couldn't look at Qrvdata.out:", {{"qrvsetcount", -1}, {"qrvreplace", -2}}},
+    {"Fatal:  Couldn't read Qrvdata.out:", {{"qrvsetcount", -1}, {"qrvreplace", -2}}},
     {"Fatal:  Qrvdata.out is N bytes long, shorter than the clean of Qrvdata.sds",
-     {{"qrvsetcount", -2}}},
-    {"Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds", {{"qrvsetcount", -2}}},
-    {"Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte N", {{"qrvsetcount", -2}}},
+     {{"qrvsetcount", -2}, {"qrvreplace", -3}}},
+    {"Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds",
+     {{"qrvsetcount", -2}, {"qrvreplace", -3}}},
+    {"Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte N",
+     {{"qrvsetcount", -2}, {"qrvreplace", -3}}},
     {"Fatal:  Couldn't read Qrvdata.sds! Qrvdata.out can only be checked against it.",
      {{"qrvsetcount", -3}}},
-    {"Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.", {{"qrvsetcount", -3}}},
+    {"Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.",
+     {{"qrvsetcount", -3}, {"qrvreplace", -5}}},
     {"Fatal:  Qrvdata.sds holds F objects but its header says H, so qrvclean",
-     {{"qrvsetcount", -4}}},
+     {{"qrvsetcount", -4}, {"qrvreplace", -6}}},
     {"Fatal:  N objects of Qrvdata.sds are unaccounted for, so qrvclean cannot",
-     {{"qrvsetcount", -4}}},
+     {{"qrvsetcount", -4}, {"qrvreplace", -6}}},
     {"Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked), and the",
      {{"qrvsetcount", -5}}},
     {"Fatal:  Couldn't write the new Qrvdata.out!", {{"qrvsetcount", -6}}},
     {"Fatal:  Not enough memory to clean Qrvdata.sds again. Nothing was changed.",
-     {{"qrvsetcount", -6}}},
+     {{"qrvsetcount", -6}, {"qrvreplace", -5}}},
     {"Fatal:  No object count can be right in this header:", {{"qrvsetcount", -7}}},
-    // Both programs' lines (stage/messages.h).
+    // qrvreplace (replace/replace.cc). A line that goes on with a file's
+    // name is quoted up to the name.
+    {"Fatal:  Qrvdata.out is missing. Run qrvclean, then qrvsetcount, in this folder first.",
+     {{"qrvreplace", -1}}},
+    {"Fatal:  Couldn't read that backup, so Qrvdata.out is missing and nothing says that",
+     {{"qrvreplace", -1}}},
+    {"Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not the clean of that backup with",
+     {{"qrvreplace", -1}}},
+    {"Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be the clean.",
+     {{"qrvreplace", -2}}},
+    {"Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked). Nothing was",
+     {{"qrvreplace", -2}}},
+    {"Fatal:  Qrvdata.out is the clean of Qrvdata.sds, but its header says H objects",
+     {{"qrvreplace", -4}}},
+    {"Fatal:  No object count can be right in the header of the clean of Qrvdata.sds: run",
+     {{"qrvreplace", -4}}},
+    {"Fatal:  Couldn't read Qrvdata.sds! Nothing was changed.", {{"qrvreplace", -5}}},
+    {"Fatal:  The autosave folder's disk has F bytes free, and the clean needs N",
+     {{"qrvreplace", -7}}},
+    {"Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or",
+     {{"qrvreplace", -8}}},
+    {"Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to",
+     {{"qrvreplace", -8}}},
+    {"Fatal:  Couldn't read the autosave folder's Qrvdata.sds (see its properties), so it",
+     {{"qrvreplace", -8}}},
+    {"Fatal:  The backup is not the file as it was checked: another program (the server?)",
+     {{"qrvreplace", -9}}},
+    {"Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or",
+     {{"qrvreplace", -9}}},
+    {"Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is",
+     {{"qrvreplace", -9}}},
+    {"Fatal:  Couldn't back up Qrvdata.sds as", {{"qrvreplace", -10}}},
+    {"Fatal:  Couldn't back up the autosave folder's Qrvdata.sds as", {{"qrvreplace", -11}}},
+    // A copy made as a backup (-10 for Qrvdata.sds's, -11 for the
+    // autosave's), or the clean made in the autosave folder (-11).
+    {"Fatal:  Every backup name of this second is taken, the last",
+     {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't remove the leftover", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't create", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't write", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't flush to the disk", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't read back", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't give the new file its name,", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  What was read back differs from what was written:",
+     {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  The disk has F bytes free, and the new file needs N:",
+     {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds:", {{"qrvreplace", -12}}},
+    // Lines of more than one program (stage/messages.h and the same
+    // words in a program's own).
     {"Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).",
-     {{"qrvclean", -6}, {"qrvsetcount", -1}}},
+     {{"qrvclean", -6}, {"qrvsetcount", -1}, {"qrvreplace", -2}}},
     {"Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the",
-     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}}},
+     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}, {"qrvreplace", -9}}},
     {"Fatal:  Qrvdata.sds was cut short while it was being cleaned: another program (the",
-     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}}},
+     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}, {"qrvreplace", -9}}},
     {"Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the",
-     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}}},
+     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}, {"qrvreplace", -9}}},
     {"Fatal:  Couldn't check that Qrvdata.sds did not change while it was being cleaned:",
-     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}}},
+     {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}, {"qrvreplace", -9}}},
     {"Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).",
-     {{"qrvclean", -1}, {"qrvsetcount", -3}}},
+     {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}}},
     {"Fatal:  Qrvdata.out.tmp, left by an earlier run or put there by another program, is in",
      {{"qrvclean", -6}, {"qrvsetcount", -6}}},
     {"Fatal:  Couldn't create Qrvdata.out.tmp:", {{"qrvclean", -6}, {"qrvsetcount", -6}}},
@@ -219,7 +273,7 @@ std::vector<Row> rowsQuotingLines(const std::string& guide) {
     }
     if (row.quoted.empty()) continue;
     const std::string names = cell.substr(0, cell.find("`Fatal:  "));
-    const std::regex token(R"(qrvclean|qrvsetcount|-\d+)");
+    const std::regex token(R"(qrvclean|qrvsetcount|qrvreplace|-\d+)");
     std::string program;
     for (auto t = std::sregex_iterator(names.begin(), names.end(), token);
          t != std::sregex_iterator(); ++t) {
