@@ -435,7 +435,9 @@ std::string fill(std::string s, const World& w) {
       {"%clean", std::to_string(w.clean.size())},
       {"%other", std::to_string(readHeaderObjectCount(databases().otherWorld.data(), 8))},
       {"%dbsize", std::to_string(w.oldDb.size())},
+      {"%copies", std::to_string(w.clean.size() + w.oldAutosave.size() + w.oldDb.size())},
       {"%db", fs::canonical(w.db).string()},
+      {"%root", fs::canonical(w.db).parent_path().string()},
       {"%s", w.autosave}};
   for (const auto& [key, value] : values) {
     for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
@@ -579,6 +581,37 @@ TEST(Replace, RefusalsChangeNothing) {
        "        The autosave folder is\n"
        "        %s\n"
        "        and the database folder\n"
+       "        %db\n",
+       -7},
+      // Where a disk keeps no second name for a file, each backup is a copy,
+      // and its room is known before anything changes.
+      {"a disk without links, too small for the clean and the copies",
+       AutosaveLayout::kFile,
+       [](World&) {},
+       {{"QRV_FREE_SPACE", "1000"}, {"QRV_NO_LINKS", "1"}},
+       "%certify"
+       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's disk has 1000 bytes free, and the clean and the copied\n"
+       "        backups need %copies there: that disk keeps no second name for a file. Make\n"
+       "        room on it, then run this again. Nothing was changed.\n"
+       "        The autosave folder is\n"
+       "        %s\n"
+       "        and the database folder\n"
+       "        %db\n",
+       -7},
+      {"a database disk without links, too small for the backup's copy",
+       AutosaveLayout::kNoFolder,
+       [](World&) {},
+       {{"QRV_FREE_SPACE", "1000"}, {"QRV_NO_LINKS", "1"}},
+       "%certify"
+       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   There is no autosave folder, so nothing will be copied there:\n"
+       "        %root/saves/Auto Save\n"
+       "Fatal:  The database folder's disk has 1000 bytes free, and the copied backup of\n"
+       "        Qrvdata.sds needs %dbsize there: that disk keeps no second name for a file.\n"
+       "        Make room on it, then run this again. Nothing was changed.\n"
+       "        The database folder is\n"
        "        %db\n",
        -7},
       {"the autosave's Qrvdata.sds is a folder",

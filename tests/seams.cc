@@ -49,6 +49,9 @@
 //   QRV_CHANGE_OUTPUT_AT "link": a byte is added to Qrvdata.out just before
 //                      the first hard link is made
 //   QRV_CLOCK          what time() says, in seconds since 1970
+//   QRV_NO_LINKS       "1": every file system says it is FAT, which keeps no
+//                      second name for a file (the links themselves still
+//                      work: only what the run expects of them changes)
 //   QRV_KILL_AT        N: the process kills itself (SIGKILL) just before its
 //                      Nth change of a file: a write to a file, a flush, a
 //                      link, a rename, a removal or the making of a file
@@ -57,6 +60,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
 #include <time.h>
@@ -247,6 +251,13 @@ int fsync(int fd) {
     }
   }
   return next(fd);
+}
+
+int statfs(const char* path, struct statfs* info) {
+  static const auto next = real<int (*)(const char*, struct statfs*)>("statfs");
+  const int result = next(path, info);
+  if (result == 0 && is("QRV_NO_LINKS", "1")) info->f_type = 0x4d44;
+  return result;
 }
 
 int statvfs(const char* path, struct statvfs* info) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -331,6 +332,16 @@ bool linkUnsupported(int error) {
 }
 
 bool nameTaken(int error) { return error == EEXIST; }
+
+bool keepsHardLinks(const char* folder) {
+  // The kernel's numbers for the FAT family and for exFAT.
+  constexpr unsigned long kFat = 0x4d44;
+  constexpr unsigned long kExFat = 0x2011bab0;
+  struct statfs system {};
+  if (statfs(folder, &system) != 0) return true;
+  const auto type = static_cast<unsigned long>(system.f_type);
+  return type != kFat && type != kExFat;
+}
 
 std::string fullFolderPath(const char* name) {
   char* const full = realpath(name, nullptr);

@@ -298,6 +298,17 @@ std::string fullFolderPath(const char* name) {
   return narrowOf(full);
 }
 
+bool keepsHardLinks(const char* folder) {
+  char root[MAX_PATH + 1] = {};
+  char system[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameA(folder, root, MAX_PATH + 1) ||
+      !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) {
+    return true;
+  }
+  const std::string name = system;
+  return name != "FAT" && name != "FAT32" && name != "exFAT" && name != "FAT12" && name != "FAT16";
+}
+
 std::vector<std::string> namesInFolder(const char* folder, const char* prefix) {
   std::vector<std::string> names;
   std::string path(folder);

@@ -150,6 +150,11 @@ bool linkNewName(const char* from, const char* to);
 // many links): a copy does the job instead.
 bool linkUnsupported(int error);
 
+// False where the file system of `folder` is known to keep no second name
+// for a file (FAT, exFAT): a backup there is a copy and needs its room.
+// True otherwise, also when the system cannot tell.
+bool keepsHardLinks(const char* folder);
+
 // True when a failed call says that something already exists under the name.
 bool nameTaken(int error);
 

@@ -120,7 +120,24 @@ inline constexpr char kNoRoom[] =
     "        there. Make room on it, then run this again. Nothing was changed.\n"
     "        The autosave folder is\n"
     "        ";
+// The same where that disk keeps no second name for a file (FAT, exFAT), so
+// that the old autosave's backup, and the database's too when it is on that
+// disk, are copies.
+inline constexpr char kNoRoomWithCopies[] =
+    "Fatal:  The autosave folder's disk has {free} bytes free, and the clean and the copied\n"
+    "        backups need {needed} there: that disk keeps no second name for a file. Make\n"
+    "        room on it, then run this again. Nothing was changed.\n"
+    "        The autosave folder is\n"
+    "        ";
 inline constexpr char kNoRoomDatabase[] = "\n        and the database folder\n        ";
+// The database folder's disk keeps no second name for a file: the backup of
+// Qrvdata.sds is a copy.
+inline constexpr char kNoRoomForBackup[] =
+    "Fatal:  The database folder's disk has {free} bytes free, and the copied backup of\n"
+    "        Qrvdata.sds needs {needed} there: that disk keeps no second name for a file.\n"
+    "        Make room on it, then run this again. Nothing was changed.\n"
+    "        The database folder is\n"
+    "        ";
 inline constexpr char kNoRoomEnd[] = "\n";
 
 // The steps. A name follows each text, then its end; the autosave's paths

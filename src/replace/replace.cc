@@ -491,13 +491,60 @@ Code judgeAutosave(Autosave& autosave, const Input& input, const CleanedImage& c
       sayNamed("", timeText(localTimeOf(input.file.identity.modified)), text::kAutosaveNewerEnd);
     }
   }
-  if (!autosave.needsClean()) return Code::kDone;
-  const int64_t free = freeSpaceInFolderOf(autosave.file.c_str());
-  if (free < 0 || free >= clean.length) return Code::kDone;
-  say(text::kNoRoom, {{"free", static_cast<int32_t>(free)}, {"needed", clean.length}});
-  sayAsIs(autosave.folder);
-  sayNamed(text::kNoRoomDatabase, fullFolderPath("."), text::kNoRoomEnd);
-  return fail(refusal(Code::kNoRoom, {}));
+  return Code::kDone;
+}
+
+// The bytes a backup of `file` takes in `folder`: none where
+// the disk keeps second names for a file, or where the newest backup there
+// already holds it; else its length, as it is copied.
+int64_t backupNeeds(const std::string& folder, const WholeFile& file, uint8_t* window) {
+  if (keepsHardLinks(folder.c_str())) return 0;
+  const std::string newest = newestBackup(folder);
+  const std::string prefix = folder == "." ? std::string() : folder + kPathSeparator;
+  if (!newest.empty() && holdsSameBytes(prefix + newest, file, window)) return 0;
+  return file.length;
+}
+
+// Whether each disk has room for what the run writes on it, said before
+// anything changes: the clean in the autosave folder, and each backup that
+// is a copy. Folders on one disk add up. Returns kDone or the code of a
+// refusal it said.
+Code judgeRoom(const Autosave& autosave, const Input& input, const CleanedImage& clean,
+               int64_t databaseBackup, uint8_t* window) {
+  int64_t autosaveNeeds = 0;
+  if (autosave.needsClean()) {
+    autosaveNeeds = clean.length;
+    if (autosave.state == Autosave::kFile) {
+      autosaveNeeds += backupNeeds(autosave.folder, autosave.loaded, window);
+    }
+  }
+  const bool oneDisk = autosaveNeeds > 0 && databaseBackup > 0 &&
+                       identifyFile(autosave.folder.c_str()).volume == identifyFile(".").volume;
+  if (oneDisk) autosaveNeeds += databaseBackup;
+  if (autosaveNeeds > 0) {
+    const int64_t free = freeSpaceInFolderOf(autosave.file.c_str());
+    if (free >= 0 && free < autosaveNeeds) {
+      // Refused only below the needs of a clean and two databases under
+      // 2 GiB each, which the free bytes then fit; the needs themselves
+      // are said in full.
+      say(autosaveNeeds == clean.length ? text::kNoRoom : text::kNoRoomWithCopies,
+          {{"free", static_cast<int32_t>(free)},
+           {"needed", static_cast<int32_t>(std::min<int64_t>(autosaveNeeds, INT32_MAX))}});
+      sayAsIs(autosave.folder);
+      sayNamed(text::kNoRoomDatabase, fullFolderPath("."), text::kNoRoomEnd);
+      return fail(refusal(Code::kNoRoom, {}));
+    }
+  }
+  if (databaseBackup > 0 && !oneDisk) {
+    const int64_t free = freeSpaceInFolderOf(input.name);
+    if (free >= 0 && free < databaseBackup) {
+      say(text::kNoRoomForBackup,
+          {{"free", static_cast<int32_t>(free)}, {"needed", static_cast<int32_t>(databaseBackup)}});
+      sayNamed("", fullFolderPath("."), text::kNoRoomEnd);
+      return fail(refusal(Code::kNoRoom, {}));
+    }
+  }
+  return Code::kDone;
 }
 
 // The clean of a run and what it was made from, with the run's scratch
@@ -644,6 +691,8 @@ Code finishEarlierRun() {
   Autosave autosave;
   Code code = findAutosave(autosave);
   if (code == Code::kDone) code = judgeAutosave(autosave, backup, clean, header, run.window.get());
+  // Qrvdata.sds's backup stands already: only the autosave's needs room.
+  if (code == Code::kDone) code = judgeRoom(autosave, backup, clean, 0, run.window.get());
   if (code != Code::kDone) return code;
   const std::string stamp = stampOf(localTimeNow());
   code = putAutosave(autosave, {backup, clean, header, run.window.get()}, stamp, progress);
@@ -705,6 +754,9 @@ ReplaceCode replaceDatabase() {
   Autosave autosave;
   Code code = findAutosave(autosave);
   if (code == Code::kDone) code = judgeAutosave(autosave, input, clean, header, window);
+  if (code == Code::kDone) {
+    code = judgeRoom(autosave, input, clean, backupNeeds(".", input.file, window), window);
+  }
   if (code != Code::kDone) return code;
 
   // The changes, each on the disk before the next.
