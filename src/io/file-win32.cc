@@ -10,6 +10,30 @@
 namespace qrv {
 namespace {
 
+std::wstring wideOf(const char* name) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), n);
+  wide.resize(wcslen(wide.c_str()));
+  return wide;
+}
+
+// A name for the wide calls. A full path too long for the plain calls
+// (MAX_PATH, less room for a file name) goes through the \\?\ prefix,
+// which lifts the limit and takes the path as it is: its separators must
+// then be backslashes.
+std::wstring pathOf(const char* name) {
+  std::wstring path = wideOf(name);
+  const bool full = (path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
+                    (path.size() > 1 && (path[0] == L'\\' || path[0] == L'/') &&
+                     (path[1] == L'\\' || path[1] == L'/'));
+  if (!full || path.size() < MAX_PATH - 12 || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path[1] == L':' ? L"\\\\?\\" + path : L"\\\\?\\UNC\\" + path.substr(2);
+}
+
 // ReadFile and WriteFile move at most a DWORD's worth; smaller pieces keep
 // each call short.
 constexpr int64_t kLargestTransfer = int64_t{1} << 26;
@@ -68,7 +92,8 @@ BOOL WINAPI removeNewFileThenEnd(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       // The file is open with delete sharing: it goes when the process ends.
-      if (const char* const name = fileToRemove.load(); name != nullptr) DeleteFileA(name);
+      if (const char* const name = fileToRemove.load(); name != nullptr)
+        DeleteFileW(pathOf(name).c_str());
       break;
     default:
       break;
@@ -91,11 +116,12 @@ bool retryWhileHeld(const char* name, Step&& step) {
     if (step()) return true;
     const DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
-    const DWORD attributes = GetFileAttributesA(name);
+    const DWORD attributes = GetFileAttributesW(pathOf(name).c_str());
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      if (!SetFileAttributesA(name, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
+      if (!SetFileAttributesW(pathOf(name).c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
+        return false;
       continue;
     }
     if (waited >= kHeldFor) {
@@ -119,7 +145,7 @@ bool modifiedLately(const FileIdentity& file) {
 FileIdentity identifyFile(const char* name) {
   // Only the file's attributes are read. Backup semantics let a folder open
   // too, so that it is seen as one. Links are followed.
-  HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES,
+  HANDLE file = CreateFileW(pathOf(name).c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {failureKind()};
@@ -129,8 +155,8 @@ FileIdentity identifyFile(const char* name) {
 }
 
 FileHandle openForReading(const char* name, FileKind& failure) {
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(pathOf(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) failure = failureKind();
   return fileOf(file);
 }
@@ -138,8 +164,8 @@ FileHandle openForReading(const char* name, FileKind& failure) {
 FileHandle openForReadingAlone(const char* name, FileKind& failure) {
   // No write sharing: a writer that has it open makes this fail, and none
   // can open it until it is closed, so what is read is one version of it.
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(pathOf(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) failure = failureKind();
   return fileOf(file);
 }
@@ -186,8 +212,9 @@ bool rewindFile(FileHandle file) {
 
 FileHandle createNewFile(const char* name) {
   // Delete sharing, so that an interruption can remove it while it is open.
-  return fileOf(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return fileOf(CreateFileW(pathOf(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
@@ -216,7 +243,7 @@ int64_t freeSpaceInFolderOf(const char* name) {
   ULARGE_INTEGER available{};
   std::string folder = folderOf(name);
   if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return -1;
+  if (!GetDiskFreeSpaceExW(pathOf(folder.c_str()).c_str(), &available, nullptr, nullptr)) return -1;
   return available.QuadPart > INT64_MAX ? INT64_MAX : static_cast<int64_t>(available.QuadPart);
 }
 
@@ -225,31 +252,26 @@ bool flushToDisk(FileHandle file) { return FlushFileBuffers(handleOf(file)) != 0
 bool closeFile(FileHandle file) { return CloseHandle(handleOf(file)) != 0; }
 
 bool removeName(const char* name) {
-  return retryWhileHeld(
-      name, [name] { return DeleteFileA(name) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; });
+  return retryWhileHeld(name, [name] {
+    return DeleteFileW(pathOf(name).c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+  });
 }
 
 bool replaceName(const char* from, const char* to) {
   return retryWhileHeld(to, [from, to] {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(pathOf(from).c_str(), pathOf(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   });
 }
 
 // Without MOVEFILE_REPLACE_EXISTING a name that exists stops the move.
 bool giveNewName(const char* from, const char* to) {
-  return retryWhileHeld(from,
-                        [from, to] { return MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != 0; });
+  return retryWhileHeld(from, [from, to] {
+    return MoveFileExW(pathOf(from).c_str(), pathOf(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  });
 }
 
 namespace {
-
-std::wstring wideOf(const char* name) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), n);
-  wide.resize(wcslen(wide.c_str()));
-  return wide;
-}
 
 std::string narrowOf(const std::wstring& wide) {
   const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -272,7 +294,7 @@ LocalTime localTimeAt(const FILETIME& utc) {
 const char kPathSeparator = '\\';
 
 bool linkNewName(const char* from, const char* to) {
-  return CreateHardLinkW(wideOf(to).c_str(), wideOf(from).c_str(), nullptr) != 0;
+  return CreateHardLinkW(pathOf(to).c_str(), pathOf(from).c_str(), nullptr) != 0;
 }
 
 bool linkUnsupported(int error) {
@@ -299,21 +321,22 @@ std::string fullFolderPath(const char* name) {
 }
 
 bool keepsHardLinks(const char* folder) {
-  char root[MAX_PATH + 1] = {};
-  char system[MAX_PATH + 1] = {};
-  if (!GetVolumePathNameA(folder, root, MAX_PATH + 1) ||
-      !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) {
+  wchar_t root[MAX_PATH + 1] = {};
+  wchar_t system[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameW(pathOf(folder).c_str(), root, MAX_PATH + 1) ||
+      !GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) {
     return true;
   }
-  const std::string name = system;
-  return name != "FAT" && name != "FAT32" && name != "exFAT" && name != "FAT12" && name != "FAT16";
+  const std::wstring name = system;
+  return name != L"FAT" && name != L"FAT32" && name != L"exFAT" && name != L"FAT12" &&
+         name != L"FAT16";
 }
 
 std::vector<std::string> namesInFolder(const char* folder, const char* prefix) {
   std::vector<std::string> names;
   std::string path(folder);
   if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-  const std::wstring pattern = wideOf((path + prefix + "*").c_str());
+  const std::wstring pattern = pathOf((path + prefix + "*").c_str());
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
@@ -340,7 +363,7 @@ LocalTime localTimeOf(int64_t modified) {
 // Windows keeps no POSIX owner: the renamed file keeps the security of its
 // own making, inherited from the folder; only the read-only attribute moves.
 FileAccess accessOf(const char* name) {
-  const DWORD attributes = GetFileAttributesW(wideOf(name).c_str());
+  const DWORD attributes = GetFileAttributesW(pathOf(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   FileAccess access;
   access.known = true;
@@ -351,7 +374,7 @@ FileAccess accessOf(const char* name) {
 AccessGiven giveAccess(const char* name, const FileAccess& access) {
   AccessGiven given;
   if (!access.readOnly) return given;
-  const std::wstring wide = wideOf(name);
+  const std::wstring wide = pathOf(name);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   given.mode = attributes != INVALID_FILE_ATTRIBUTES &&
                SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY) != 0;
@@ -404,7 +427,7 @@ bool heldByAnotherProgram(int error) {
 bool heldByAnotherProgram(int error, const char* name) {
   if (heldByAnotherProgram(error)) return true;
   if (error != ERROR_ACCESS_DENIED) return false;
-  const DWORD attributes = GetFileAttributesA(name);
+  const DWORD attributes = GetFileAttributesW(pathOf(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }

@@ -436,19 +436,30 @@ held_case server-replace qrvreplace Qrvdata.sds Qrvdata.sds write 8000 251 \
 # attribute), which the new one must be too. --hold-at-rename: another
 # program holds Qrvdata.sds without delete sharing from the moment the
 # autosave's new file appears, so that the last rename fails (-12); then a
-# second run finishes the job.
+# second run finishes the job. --deep puts the server's folders so deep that
+# the backup of the autosave has a full path of more than 260 characters
+# (MAX_PATH), which only the wide calls with the \\?\ prefix reach, while
+# the database folder, the current one, stays under it.
 replace_case() {  # name, options
   local name=$1; shift
-  local autosave=older readonly=no hold=no
+  local autosave=older readonly=no hold=no deep=no
   while [ $# -gt 0 ]; do
     case $1 in
       --autosave) autosave=$2; shift ;;
       --readonly) readonly=yes ;;
       --hold-at-rename) hold=yes ;;
+      --deep) deep=yes ;;
     esac
     shift
   done
   local dir="$scratch/replace-$name" side
+  if [ "$deep" = yes ]; then
+    # Z:<dir>\wine\server\db at 235 characters; <dir>\wine\server\saves\Auto Save\
+    # Qrvdata.sds.<stamp>.bak.tmp then at about 277.
+    local db=/wine/server/db
+    local pad=$((235 - 2 - ${#dir} - ${#db} - 1))
+    dir="$dir/$(printf '%*s' "$pad" '' | tr ' ' d)"
+  fi
   for side in linux wine; do
     mkdir -p "$dir/$side/server/db"
     "$gen" "$dir/$side/server/db/Qrvdata.sds" --size 200000 --seed 41 >/dev/null
@@ -526,6 +537,7 @@ replace_case older-autosave
 replace_case no-autosave --autosave none
 replace_case read-only --readonly --autosave none
 replace_case held-at-rename --hold-at-rename
+replace_case deep-folders --deep
 
 # The text image's vector loops at every level the processor runs, against
 # a byte-at-a-time reference (tests/windows/vector_levels.cc): the x86_64
