@@ -8,27 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-#include "dbgen/dbgen.h"
 #include "spawn/spawn.h"
 
 namespace qrv::test {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qrvtest.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, error);
-  std::filesystem::remove_all(path, error);
-}
 
 namespace {
 
@@ -127,19 +111,5 @@ int startProgram(const std::string& program, const std::string& dir) {
 }
 
 int waitForProgram(int pid) { return waitForExit(pid); }
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (!gen::saveDatabase(path, bytes)) throw std::runtime_error("cannot write " + path);
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool fileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 }  // namespace qrv::test

@@ -1,38 +1,23 @@
-// Test helpers: scratch folders, files, and running a built program (qrvclean,
-// qrvsetcount, qrvreplace) the way scripts do, without a controlling terminal
-// and with stdin from /dev/null, so its key wait ends at once.
+// Test helpers: scratch folders and files (io/test_files.h), and running a
+// built program (qrvclean, qrvsetcount, qrvreplace) the way scripts do,
+// without a controlling terminal and with stdin from /dev/null, so its key
+// wait ends at once.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "io/test_files.h"
+
 namespace qrv::test {
 
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path;
-  std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-// Runs `body` with the current folder set to `dir`, then goes back.
-template <typename Body>
-void inScratchFolder(const TempDir& dir, Body&& body) {
-  char* const home = getcwd(nullptr, 0);
-  if (home == nullptr || chdir(dir.path.c_str()) != 0) throw std::runtime_error("chdir failed");
-  body();
-  const bool back = chdir(home) == 0;
-  std::free(home);
-  if (!back) throw std::runtime_error("chdir back failed");
-}
+using iotest::fileExists;
+using iotest::inScratchFolder;
+using iotest::readFile;
+using iotest::TempDir;
+using iotest::writeFile;
 
 struct RunResult {
   std::string out;
@@ -68,9 +53,5 @@ RunResult runCleaner(const std::string& dir, const RunOptions& options = {});
 
 // Runs qrvsetcount in `dir`.
 RunResult runSetter(const std::string& dir, const RunOptions& options = {});
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> readFile(const std::string& path);
-bool fileExists(const std::string& path);
 
 }  // namespace qrv::test

@@ -1,6 +1,6 @@
-// For the ground floor's own tests: scratch folders and files made with the
-// standard library alone, so that io is tested with nothing built above it
-// (tests/process.h brings the database generator along).
+// Scratch folders and files made with the standard library alone: io's own
+// tests use them so that io is tested with nothing built above it, and the
+// tests above (tests/process.h) take the same ones.
 #pragma once
 
 #include <stdlib.h>
@@ -15,15 +15,18 @@
 
 namespace qrv::iotest {
 
-// A new empty folder, removed with all it holds when it goes.
+// A new empty folder, removed with all it holds when it goes, also when a
+// test took its own write permission away.
 struct TempDir {
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qrviotest.XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qrvtest.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path = pattern;
   }
   ~TempDir() {
     std::error_code error;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
     std::filesystem::remove_all(path, error);
   }
   TempDir(const TempDir&) = delete;
