@@ -123,15 +123,12 @@ const std::vector<GuideLine> kLines = {
     // autosave's), or the clean made in the autosave folder (-11).
     {"Fatal:  Every backup name of this second is taken, the last",
      {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  Couldn't remove the leftover", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
     {"Fatal:  Couldn't create", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
     {"Fatal:  Couldn't write", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  Couldn't flush to the disk", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't flush", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
     {"Fatal:  Couldn't read back", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  Couldn't give the new file its name,", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  What was read back differs from what was written:",
-     {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  The disk has F bytes free, and the new file needs N:",
+    {"Fatal:  Couldn't rename", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  The disk has F bytes free here, and the copy needs N. Make room",
      {{"qrvreplace", -10}, {"qrvreplace", -11}}},
     {"Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds:", {{"qrvreplace", -12}}},
     // Lines of more than one program (stage/messages.h and the same
@@ -161,7 +158,7 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  Qrvdata.out.tmp read back other than it was written: the disk, or its",
      {{"qrvclean", -6}, {"qrvsetcount", -6}}},
     {"Fatal:  The disk has F bytes free here, and the clean needs N. Make room",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}}},
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -11}}},
 };
 
 std::string readText(const std::filesystem::path& path) {
@@ -201,21 +198,35 @@ std::vector<std::string> consoleLines() {
   return lines;
 }
 
-// Whether `quote` is the start of `line`, a capital letter of the quote
-// standing for each "{name}" the run fills in with a number.
-bool startsLine(const std::string& line, const std::string& quote) {
-  size_t i = 0;
-  for (const char c : quote) {
+// The "{name}"s a run fills in with words (a file's name, what needs room),
+// not with a number.
+const std::set<std::string> kWordNames = {"new", "final", "what"};
+
+// Whether `quote`, from `j` on, is the start of `line` from `i` on: a
+// capital letter of the quote standing for each "{name}" the run fills in
+// with a number, any words for one it fills in with words.
+bool startsLineAt(const std::string& line, size_t i, const std::string& quote, size_t j) {
+  for (; j < quote.size(); ++j, ++i) {
     if (i >= line.size()) return false;
     if (line[i] == '{') {
-      if (!std::isupper(static_cast<unsigned char>(c))) return false;
-      i = line.find('}', i) + 1;
+      const size_t close = line.find('}', i);
+      if (kWordNames.count(line.substr(i + 1, close - i - 1)) != 0) {
+        for (size_t end = j; end <= quote.size(); ++end) {
+          if (startsLineAt(line, close + 1, quote, end)) return true;
+        }
+        return false;
+      }
+      if (!std::isupper(static_cast<unsigned char>(quote[j]))) return false;
+      i = close;
       continue;
     }
-    if (line[i] != c) return false;
-    ++i;
+    if (line[i] != quote[j]) return false;
   }
   return true;
+}
+
+bool startsLine(const std::string& line, const std::string& quote) {
+  return startsLineAt(line, 0, quote, 0);
 }
 
 bool startsSomeLine(const std::vector<std::string>& lines, const std::string& quote) {

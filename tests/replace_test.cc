@@ -809,7 +809,7 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
            notReplaced + again,
        -10},
       {"the copy's flush fails", AutosaveLayout::kFile, with(exdev, {{"QRV_FAIL_FLUSH", "EIO"}}),
-       "Fatal:  Couldn't flush to the disk Qrvdata.sds.2026-12-14_15-30-12.bak.tmp: "
+       "Fatal:  Couldn't flush Qrvdata.sds.2026-12-14_15-30-12.bak.tmp to the disk: "
        "Input/output error.\n" +
            notReplaced + again,
        -10},
@@ -821,21 +821,21 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        -10},
       {"the copy reads back other than written", AutosaveLayout::kFile,
        with(exdev, {{"QRV_FAIL_CALL", "corrupt"}}),
-       "Fatal:  What was read back differs from what was written: "
-       "Qrvdata.sds.2026-12-14_15-30-12.bak.tmp.\n"
-       "        The disk, or its connection, is failing. Check the disk, then run this again.\n" +
+       "Fatal:  Qrvdata.sds.2026-12-14_15-30-12.bak.tmp read back other than it was written: "
+       "the disk, or its\n"
+       "        connection, is failing. Check the disk, then run this again.\n" +
            notReplaced + again,
        -10},
       {"the copy's rename fails", AutosaveLayout::kFile, with(exdev, {{"QRV_FAIL_CALL", "rename"}}),
-       "Fatal:  Couldn't give the new file its name, Qrvdata.sds.2026-12-14_15-30-12.bak: "
-       "Input/output error.\n" +
+       "Fatal:  Couldn't rename Qrvdata.sds.2026-12-14_15-30-12.bak.tmp to "
+       "Qrvdata.sds.2026-12-14_15-30-12.bak: Input/output error.\n" +
            notReplaced + again,
        -10},
       {"the disk is full for the copy", AutosaveLayout::kFile,
        with(exdev, {{"QRV_FREE_SPACE", "%clean"}}),
-       "Fatal:  The disk has %clean bytes free, and the new file needs %dbsize: "
-       "Qrvdata.sds.2026-12-14_15-30-12.bak.tmp.\n"
-       "        Make room on the disk, then run this again.\n" +
+       "Fatal:  The disk has %clean bytes free here, and the copy needs %dbsize. Make room\n"
+       "        on the disk (or move the database folder to a disk with room), then run this\n"
+       "        again.\n" +
            notReplaced + again,
        -10},
       {"the autosave's new file cannot be made", AutosaveLayout::kFile,
@@ -850,7 +850,7 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        -11},
       {"the autosave's flush fails", AutosaveLayout::kFile,
        with(autosave, {{"QRV_FAIL_FLUSH", "EIO"}}),
-       "Fatal:  Couldn't flush to the disk %s/Qrvdata.sds.tmp: Input/output error.\n" +
+       "Fatal:  Couldn't flush %s/Qrvdata.sds.tmp to the disk: Input/output error.\n" +
            notReplaced + keptBoth + kAutosaveAsItWas + again,
        -11},
       {"the autosave's read-back fails", AutosaveLayout::kFile,
@@ -860,12 +860,12 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        -11},
       {"the autosave's rename fails", AutosaveLayout::kFile,
        with(autosave, {{"QRV_FAIL_CALL", "rename"}}),
-       "Fatal:  Couldn't give the new file its name, %s/Qrvdata.sds: Input/output error.\n" +
+       "Fatal:  Couldn't rename %s/Qrvdata.sds.tmp to %s/Qrvdata.sds: Input/output error.\n" +
            notReplaced + keptBoth + kAutosaveAsItWas + again,
        -11},
       {"the rename into an empty autosave folder fails", AutosaveLayout::kNoFile,
        with(autosave, {{"QRV_FAIL_CALL", "rename"}}),
-       "Fatal:  Couldn't give the new file its name, %s/Qrvdata.sds: Input/output error.\n" +
+       "Fatal:  Couldn't rename %s/Qrvdata.sds.tmp to %s/Qrvdata.sds: Input/output error.\n" +
            notReplaced + "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n" + again,
        -11},
       {"Qrvdata.out cannot be renamed",

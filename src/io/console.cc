@@ -5,7 +5,8 @@
 
 namespace qrv {
 
-void say(std::string_view text, std::initializer_list<MessageValue> values) {
+void say(std::string_view text, std::initializer_list<MessageValue> values,
+         std::initializer_list<MessageName> names) {
   std::string filled;
   size_t at = 0;
   while (at < text.size()) {
@@ -17,12 +18,15 @@ void say(std::string_view text, std::initializer_list<MessageValue> values) {
     for (const MessageValue& value : values) {
       if (value.first == name) filled += std::to_string(value.second);
     }
+    for (const MessageName& words : names) {
+      if (words.first == name) filled += words.second;
+    }
     at = close + 1;
   }
   filled.append(text, at);
   std::cout << filled << std::flush;
 }
 
-void sayAsIs(std::string_view text) { std::cout << text << std::flush; }
+void sayVerbatim(std::string_view text) { std::cout << text << std::flush; }
 
 }  // namespace qrv

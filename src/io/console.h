@@ -11,11 +11,16 @@ namespace qrv {
 
 using MessageValue = std::pair<std::string_view, int32_t>;
 
-// Writes `text` with every "{name}" replaced by its value in plain decimal.
-void say(std::string_view text, std::initializer_list<MessageValue> values = {});
+// A name in a text and the words that stand there, such as a file's path.
+using MessageName = std::pair<std::string_view, std::string_view>;
+
+// Writes `text` with every "{name}" replaced by its value in plain decimal,
+// or by the words of a name in `names`, as they are.
+void say(std::string_view text, std::initializer_list<MessageValue> values = {},
+         std::initializer_list<MessageName> names = {});
 
 // Writes `text` as it is, braces and all: for words the program did not
 // write itself, such as the system's reason for a failure.
-void sayAsIs(std::string_view text);
+void sayVerbatim(std::string_view text);
 
 }  // namespace qrv

@@ -24,6 +24,38 @@ struct CodeLine {
   const char* line;
 };
 
+// "Fatal:  Error (-N) encountered. Shutting down.\n" for a failure code -N,
+// made from its number, so that no program types it.
+struct ErrorLineText {
+  char text[56] = {};
+};
+
+constexpr ErrorLineText makeErrorLine(int code) {
+  ErrorLineText line;
+  int at = 0;
+  const auto put = [&](const char* piece) {
+    while (*piece != '\0') line.text[at++] = *piece++;
+  };
+  put("Fatal:  Error (-");
+  char digits[12] = {};
+  int n = 0;
+  for (int rest = code < 0 ? -code : code; rest > 0 || n == 0; rest /= 10) {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+  }
+  while (n > 0) line.text[at++] = digits[--n];
+  put(") encountered. Shutting down.\n");
+  return line;
+}
+
+template <auto Code>
+inline constexpr ErrorLineText kErrorLineOf = makeErrorLine(static_cast<int>(Code));
+
+// A failure code with the error line made from its number.
+template <auto Code>
+constexpr CodeLine<decltype(Code)> codeLine() {
+  return {Code, kErrorLineOf<Code>.text};
+}
+
 // The error line of `code` in a program's array of codes; empty for one
 // that is not there (success).
 template <typename Code, size_t N>
@@ -42,6 +74,13 @@ struct Refusal {
   std::string_view cause;
   std::string_view codeLine;  // the error line of the code
 };
+
+// A refusal of `code`, with the error line that the program's errorLine
+// gives it.
+template <typename Code>
+constexpr Refusal<Code> refusal(Code code, std::string_view cause) {
+  return {code, cause, errorLine(code)};
+}
 
 // Writes the refusal's cause (filled with `values`) and its error line, and
 // returns its code.

@@ -47,7 +47,7 @@ Sealed readBack(FileHandle file, const ByteSource& source, uint8_t* window, int3
 // own when it goes before anything is written; -1 when unknown.
 int64_t roomFor(const char* finalName, const SealOptions& options) {
   const int64_t free = freeSpaceInFolderOf(finalName);
-  if (free < 0 || !options.finalGoesFirst) return free;
+  if (free < 0 || !options.oldGoesFirst) return free;
   const FileIdentity old = identifyFile(finalName);
   return old.kind == FileKind::kRegular ? free + old.size : free;
 }
@@ -58,13 +58,13 @@ Sealed writeAndCheck(const char* finalName, FileHandle file, const ByteSource& s
                      const SealOptions& options, uint8_t* window, int32_t windowLength) {
   const int64_t room = roomFor(finalName, options);
   if (room >= 0 && room < source.length) return {SealStep::kNoSpace, 0, room, source.length};
-  if (options.finalGoesFirst) {
+  if (options.oldGoesFirst) {
     if (!stillStands(options, false)) return {SealStep::kWithdrawn};
     if (!removeName(finalName)) return failedAt(SealStep::kRemoveFinal);
   }
   Sealed sealed = writeAll(file, source, window, windowLength);
   if (sealed.step == SealStep::kSealed) sealed = readBack(file, source, window, windowLength);
-  if (options.finalGoesFirst) sealed.left = FinalName::kRemoved;
+  if (options.oldGoesFirst) sealed.left = FinalName::kRemoved;
   return sealed;
 }
 

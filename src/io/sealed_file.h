@@ -34,10 +34,10 @@ struct ByteSource {
   void* context = nullptr;
 };
 
-// Whether what the content was made from (the input) still stands: asked
-// after the read-back, just before the rename (`last`), and with
-// finalGoesFirst also before the final name's file goes. No `ask`: it
-// always does.
+// Whether what the content was made from (the input) still stands as it
+// was read: asked after the read-back, just before the rename (`last`), and
+// with oldGoesFirst also before the old file under the final name goes.
+// Without `ask`, it is taken to stand.
 struct InputStillStands {
   bool (*ask)(void* context, bool last) = nullptr;
   void* context = nullptr;
@@ -48,7 +48,7 @@ struct SealOptions {
   // and the folder has room for it, before anything is written, so that it
   // never stands beside a newer one it does not match; a failure after that
   // leaves none.
-  bool finalGoesFirst = false;
+  bool oldGoesFirst = false;
   // Whether a file under the final name may be replaced; when not, one
   // there stops the rename and stays as it is.
   bool mayReplace = true;

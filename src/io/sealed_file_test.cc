@@ -51,8 +51,8 @@ struct PlainContent {
   ByteSource source() {
     return {length >= 0 ? length : static_cast<int64_t>(bytes.size()), fillFrom, checkFrom, this};
   }
-  SealOptions options(bool finalGoesFirst, bool mayReplace = true) {
-    return {finalGoesFirst, mayReplace, {askFrom, this}};
+  SealOptions options(bool oldGoesFirst, bool mayReplace = true) {
+    return {oldGoesFirst, mayReplace, {askFrom, this}};
   }
 };
 
@@ -95,13 +95,13 @@ TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
       {"a link to /dev/full under the new file's name",
        [](const iotest::TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file(kNew).c_str()), 0); }},
   };
-  for (const bool finalGoesFirst : {false, true}) {
+  for (const bool oldGoesFirst : {false, true}) {
     for (const auto& c : kCases) {
       iotest::TempDir dir;
       iotest::writeFile(dir.file("victim"), {1, 2, 3});
       c.prepare(dir);
       PlainContent plain{bytes};
-      EXPECT_EQ(seal(dir, plain, plain.options(finalGoesFirst)).step, SealStep::kSealed) << c.name;
+      EXPECT_EQ(seal(dir, plain, plain.options(oldGoesFirst)).step, SealStep::kSealed) << c.name;
       EXPECT_EQ(iotest::readFile(dir.file(kFinal)), bytes) << c.name;
       EXPECT_FALSE(iotest::fileExists(dir.file(kNew))) << c.name;
       EXPECT_EQ(iotest::readFile(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3})) << c.name;
@@ -114,7 +114,7 @@ TEST(SealNewFile, ReplacesNamesAndNeverWritesThroughThem) {
 TEST(SealNewFile, StepsThatStopIt) {
   const struct {
     const char* name;
-    bool finalGoesFirst;
+    bool oldGoesFirst;
     bool stillTrue;
     void (*prepare)(const iotest::TempDir&);
     SealStep step;
@@ -133,7 +133,7 @@ TEST(SealNewFile, StepsThatStopIt) {
     if (c.prepare != nullptr) c.prepare(dir);
     PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
     plain.stillTrue = c.stillTrue;
-    const Sealed sealed = seal(dir, plain, plain.options(c.finalGoesFirst));
+    const Sealed sealed = seal(dir, plain, plain.options(c.oldGoesFirst));
     EXPECT_EQ(sealed.step, c.step) << c.name;
     EXPECT_EQ(plain.stillTrueAsked, c.stillTrueAsked) << c.name;
     EXPECT_EQ(sealed.left, c.oldLeft ? FinalName::kAsItWas : FinalName::kRemoved) << c.name;

@@ -210,19 +210,6 @@ inline constexpr char kBackupNotTheFile[] =
     "Fatal:  The backup is not the file as it was checked: another program (the server?)\n"
     "        wrote it meanwhile. Stop the server, then run qrvclean again. The backup is ";
 inline constexpr char kBackupNotTheFileEnd[] = "\n";
-inline constexpr char kSealCannotRemoveLeftover[] = "Fatal:  Couldn't remove the leftover ";
-inline constexpr char kSealCannotCreate[] = "Fatal:  Couldn't create ";
-inline constexpr char kSealCannotWrite[] = "Fatal:  Couldn't write ";
-inline constexpr char kSealCannotFlush[] = "Fatal:  Couldn't flush to the disk ";
-inline constexpr char kSealCannotReadBack[] = "Fatal:  Couldn't read back ";
-inline constexpr char kSealCannotRename[] = "Fatal:  Couldn't give the new file its name, ";
-inline constexpr char kSealDiffers[] = "Fatal:  What was read back differs from what was written: ";
-inline constexpr char kSealDiffersEnd[] =
-    ".\n"
-    "        The disk, or its connection, is failing. Check the disk, then run this again.\n";
-inline constexpr char kSealNoRoom[] =
-    "Fatal:  The disk has {free} bytes free, and the new file needs {needed}: ";
-inline constexpr char kSealNoRoomEnd[] = ".\n        Make room on the disk, then run this again.\n";
 inline constexpr char kCannotReplace[] = "Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds: ";
 inline constexpr char kOutputChanged[] =
     "Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or\n"
@@ -230,19 +217,5 @@ inline constexpr char kOutputChanged[] =
 inline constexpr char kAutosaveChanged[] =
     "Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is\n"
     "        running. Stop the server, then run this again.\n";
-
-// The error lines of its codes.
-inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
-inline constexpr char kError2[] = "Fatal:  Error (-2) encountered. Shutting down.\n";
-inline constexpr char kError3[] = "Fatal:  Error (-3) encountered. Shutting down.\n";
-inline constexpr char kError4[] = "Fatal:  Error (-4) encountered. Shutting down.\n";
-inline constexpr char kError5[] = "Fatal:  Error (-5) encountered. Shutting down.\n";
-inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
-inline constexpr char kError7[] = "Fatal:  Error (-7) encountered. Shutting down.\n";
-inline constexpr char kError8[] = "Fatal:  Error (-8) encountered. Shutting down.\n";
-inline constexpr char kError9[] = "Fatal:  Error (-9) encountered. Shutting down.\n";
-inline constexpr char kError10[] = "Fatal:  Error (-10) encountered. Shutting down.\n";
-inline constexpr char kError11[] = "Fatal:  Error (-11) encountered. Shutting down.\n";
-inline constexpr char kError12[] = "Fatal:  Error (-12) encountered. Shutting down.\n";
 
 }  // namespace qrv::replacetext

@@ -38,18 +38,18 @@ enum class ReplaceCode : int {
 // the tests and the operator's guide are checked against.
 inline constexpr CodeLine<ReplaceCode> kReplaceCodes[] = {
     {ReplaceCode::kDone, ""},
-    {ReplaceCode::kNoOutput, replacetext::kError1},
-    {ReplaceCode::kOutputNotUsable, replacetext::kError2},
-    {ReplaceCode::kOutputNotTheClean, replacetext::kError3},
-    {ReplaceCode::kWithoutCount, replacetext::kError4},
-    {ReplaceCode::kInputNotLoaded, replacetext::kError5},
-    {ReplaceCode::kInputNotCleanable, replacetext::kError6},
-    {ReplaceCode::kNoRoom, replacetext::kError7},
-    {ReplaceCode::kAutosaveNotUsable, replacetext::kError8},
-    {ReplaceCode::kChanged, replacetext::kError9},
-    {ReplaceCode::kBackupFailed, replacetext::kError10},
-    {ReplaceCode::kAutosaveFailed, replacetext::kError11},
-    {ReplaceCode::kReplaceFailed, replacetext::kError12},
+    codeLine<ReplaceCode::kNoOutput>(),
+    codeLine<ReplaceCode::kOutputNotUsable>(),
+    codeLine<ReplaceCode::kOutputNotTheClean>(),
+    codeLine<ReplaceCode::kWithoutCount>(),
+    codeLine<ReplaceCode::kInputNotLoaded>(),
+    codeLine<ReplaceCode::kInputNotCleanable>(),
+    codeLine<ReplaceCode::kNoRoom>(),
+    codeLine<ReplaceCode::kAutosaveNotUsable>(),
+    codeLine<ReplaceCode::kChanged>(),
+    codeLine<ReplaceCode::kBackupFailed>(),
+    codeLine<ReplaceCode::kAutosaveFailed>(),
+    codeLine<ReplaceCode::kReplaceFailed>(),
 };
 
 constexpr const char* errorLine(ReplaceCode code) { return lineOf(kReplaceCodes, code); }

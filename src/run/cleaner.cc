@@ -10,11 +10,8 @@ namespace {
 
 using Code = ExitCode;
 
-constexpr Refusal<Code> refusal(Code code, std::string_view cause) {
-  return {code, cause, errorLine(code)};
-}
-
-constexpr Refusal<Code> kGoOn = refusal(Code::kSuccess, {});
+// A target that lets the run go on.
+constexpr Refusal<Code> kNotRefused = refusal(Code::kSuccess, {});
 
 constexpr InputStageTexts<Code> kInputStage = {
     .passed = Code::kSuccess,
@@ -34,8 +31,8 @@ constexpr InputStageTexts<Code> kInputStage = {
 // touched.
 constexpr OutputTargetTexts<Code> kOutputTarget = {
     .passed = Code::kSuccess,
-    .missing = kGoOn,
-    .ownFile = kGoOn,
+    .missing = kNotRefused,
+    .ownFile = kNotRefused,
     .isTheInput = refusal(Code::kOutputStageFailed, cleantext::kOutputIsInput),
     .notAFile = refusal(Code::kOutputStageFailed, cleantext::kOutputNotAFile),
     .unknown = refusal(Code::kOutputStageFailed, cleantext::kOutputUnknown),
@@ -47,6 +44,7 @@ constexpr OutputStageTexts<Code> kOutputStage = {
     .failedForRoom = refusal(Code::kOutputStageFailed, cleantext::kOutputNotWritten),
     .changed = kInputStage.changed,
     .changedNoneLeft = refusal(Code::kOutputStageFailed, stagetext::kNoOutputLeft),
+    .what = stagetext::kTheClean,
     .asItWas = stagetext::kOutputUntouched,
     .removed = stagetext::kNoOutputLeft,
 };

@@ -24,10 +24,10 @@ enum class ExitCode : int {
 // the tests and the operator's guide are checked against.
 inline constexpr CodeLine<ExitCode> kExitCodes[] = {
     {ExitCode::kSuccess, ""},
-    {ExitCode::kInputNotLoaded, cleantext::kError1},
+    codeLine<ExitCode::kInputNotLoaded>(),
     {ExitCode::kCountMismatch, cleantext::kError3},
     {ExitCode::kObjectsUnaccounted, cleantext::kError4},
-    {ExitCode::kOutputStageFailed, cleantext::kError6},
+    codeLine<ExitCode::kOutputStageFailed>(),
 };
 
 constexpr const char* errorLine(ExitCode code) { return lineOf(kExitCodes, code); }

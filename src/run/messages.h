@@ -29,7 +29,6 @@ inline constexpr char kLoaded[] =
 inline constexpr char kInputNotLoaded[] = "Fatal:  Couldn't open file!\n";
 inline constexpr char kOutputNotWritten[] = "Fatal:  Couldn't open file!\n";
 inline constexpr char kNoMemoryForInput[] = "Fatal:  Not enough memory to hold the database.\n";
-inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
 
 // Census stage.
 inline constexpr char kCounting[] =
@@ -41,6 +40,8 @@ inline constexpr char kCountMismatch[] =
     "        database is useable.\n"
     "        (The object count is hex pairs 5,6,7,8 -- pairs read in reverse)\n"
     "\n";
+// The error lines of -3 and -4 have always had two spaces before "Shutting":
+// unlike the others, they are typed here.
 inline constexpr char kError3[] = "Fatal:  Error (-3) encountered.  Shutting down.\n";
 inline constexpr char kCountsMatch[] =
     "Info:   Objects found match the database object count.\n"
@@ -70,7 +71,6 @@ inline constexpr char kOutputNotAFile[] =
 inline constexpr char kOutputUnknown[] =
     "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be safe to write.\n"
     "        Nothing was written.\n";
-inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
 inline constexpr char kGettingNewCount[] = "Info:   Getting new object count...\n";
 inline constexpr char kNewCount[] = "Info:   New object count is: {count}\n";
 inline constexpr char kDone[] =

@@ -85,14 +85,4 @@ inline constexpr char kDone[] =
     "        Back up your old database, copy Qrvdata.out to your ..\\saves\\Auto Save\\\n"
     "        directory, rename it to Qrvdata.sds, and start up your server.\n";
 
-// The error lines of its codes.
-inline constexpr char kError1[] = "Fatal:  Error (-1) encountered. Shutting down.\n";
-inline constexpr char kError2[] = "Fatal:  Error (-2) encountered. Shutting down.\n";
-inline constexpr char kError3[] = "Fatal:  Error (-3) encountered. Shutting down.\n";
-inline constexpr char kError4[] = "Fatal:  Error (-4) encountered. Shutting down.\n";
-inline constexpr char kError5[] = "Fatal:  Error (-5) encountered. Shutting down.\n";
-inline constexpr char kError6[] = "Fatal:  Error (-6) encountered. Shutting down.\n";
-inline constexpr char kError7[] = "Fatal:  Error (-7) encountered. Shutting down.\n";
-inline constexpr char kError8[] = "Fatal:  Error (-8) encountered. Shutting down.\n";
-
 }  // namespace qrv::setcounttext

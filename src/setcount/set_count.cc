@@ -1,7 +1,7 @@
 #include "setcount/set_count.h"
 
 #include "clean/clean.h"
-#include "stage/clean_memory.h"
+#include "stage/clean_again.h"
 #include "stage/counted_header.h"
 #include "stage/input.h"
 #include "stage/output_stage.h"
@@ -12,23 +12,9 @@ namespace {
 using Code = SetCountCode;
 using Found = Certification::Found;
 
-constexpr Refusal<Code> refusal(Code code, std::string_view cause) {
-  return {code, cause, errorLine(code)};
-}
-
-constexpr InputStageTexts<Code> kInputStage = {
-    .passed = Code::kDone,
-    .inUse = refusal(Code::kInputNotLoaded, stagetext::kInputInUse),
-    .noMemory = refusal(Code::kInputNotLoaded, stagetext::kNoMemoryForInputNothingChanged),
-    .cannotRead = refusal(Code::kInputNotLoaded, setcounttext::kCannotReadInput),
-    .loaded = stagetext::kInputRead,
-    .counting = {},
-    .countMismatch = refusal(Code::kInputNotCleanable, stagetext::kInputCountMismatch),
-    .countsMatch = {},
-    .unaccounted = refusal(Code::kInputNotCleanable, stagetext::kInputUnaccounted),
-    .sorted = {},
-    .changed = refusal(Code::kInputChanged, stagetext::kOutputUntouched),
-};
+constexpr InputStageTexts<Code> kInputStage = checkingInputStage(
+    Code::kDone, Code::kInputNotLoaded, Code::kInputNotCleanable, setcounttext::kCannotReadInput,
+    refusal(Code::kInputChanged, stagetext::kOutputUntouched));
 
 // The refusals an operator can act on, judged by name before anything is
 // opened.
@@ -67,6 +53,7 @@ constexpr OutputStageTexts<Code> kOutputStage = {
     .failedForRoom = refusal(Code::kNotWritten, setcounttext::kNotWritten),
     .changed = kInputStage.changed,
     .changedNoneLeft = kInputStage.changed,  // the old file never goes first here
+    .what = stagetext::kTheClean,
     .asItWas = {},
     .removed = {},
 };
@@ -96,21 +83,17 @@ SetCountCode setCount() {
   const Code refused = refuseOutputTarget(kOutputTarget);
   if (refused != Code::kDone) return refused;
   Input input;
-  const Code judged = loadAndJudgeInput(kInputStage, input);
-  if (judged != Code::kDone) return judged;
-
-  say(stagetext::kCleaningAgain);
-  CleanMemory memory;
-  ByteBuffer window = allocateBytes(kReadBackWindowLength);
-  if (allocateCleanMemory(input.census, input.file.length, memory) != CleanMemoryShortfall::kNone ||
-      !window) {
-    return fail(refusal(Code::kNotWritten, stagetext::kNoMemoryForClean));
-  }
-  const CleanedImage clean = cleanImage(input.file.bytes, input.file.length, memory);
+  CleanAgain again;
+  const Code cleaned =
+      loadAndCleanAgain(kInputStage, stagetext::kCleaningAgain,
+                        refusal(Code::kNotWritten, stagetext::kNoMemoryForClean), input, again);
+  if (cleaned != Code::kDone) return cleaned;
+  const CleanedImage& clean = again.clean;
+  uint8_t* const window = again.window.get();
   // Compared with the clean, its count bytes aside: they are what this run
   // sets.
   const Certification output =
-      certifyFile(kOutputFileName, input.file.identity, {clean, nullptr, true}, window.get());
+      certifyFile(kOutputFileName, input.file.identity, {clean, nullptr, true}, window);
   const Code certified = reportCertification(input, output, clean.length, kCertification,
                                              kInputStage.changed, Code::kDone);
   if (certified != Code::kDone) return certified;
@@ -128,7 +111,7 @@ SetCountCode setCount() {
   if (count != output.headerCount) {
     say(setcounttext::kWriting, {{"count", count}});
     const OutputResult written =
-        writeCleanFile(input, clean, window.get(), kOutputFileName, writeWithCount(header.bytes));
+        writeCleanFile(input, clean, window, kOutputFileName, writeWithCount(header.bytes));
     if (written.step != SealStep::kSealed) return reportOutput(written, kOutputStage);
     say(setcounttext::kChanged, {{"old", output.headerCount}, {"new", written.objects}});
     say(setcounttext::kDone);

@@ -30,14 +30,14 @@ enum class SetCountCode : int {
 // the tests and the operator's guide are checked against.
 inline constexpr CodeLine<SetCountCode> kSetCountCodes[] = {
     {SetCountCode::kDone, ""},
-    {SetCountCode::kOutputNotLoaded, setcounttext::kError1},
-    {SetCountCode::kOutputNotTheClean, setcounttext::kError2},
-    {SetCountCode::kInputNotLoaded, setcounttext::kError3},
-    {SetCountCode::kInputNotCleanable, setcounttext::kError4},
-    {SetCountCode::kOutputIsTheInput, setcounttext::kError5},
-    {SetCountCode::kNotWritten, setcounttext::kError6},
-    {SetCountCode::kNoCountAgrees, setcounttext::kError7},
-    {SetCountCode::kInputChanged, setcounttext::kError8},
+    codeLine<SetCountCode::kOutputNotLoaded>(),
+    codeLine<SetCountCode::kOutputNotTheClean>(),
+    codeLine<SetCountCode::kInputNotLoaded>(),
+    codeLine<SetCountCode::kInputNotCleanable>(),
+    codeLine<SetCountCode::kOutputIsTheInput>(),
+    codeLine<SetCountCode::kNotWritten>(),
+    codeLine<SetCountCode::kNoCountAgrees>(),
+    codeLine<SetCountCode::kInputChanged>(),
 };
 
 constexpr const char* errorLine(SetCountCode code) { return lineOf(kSetCountCodes, code); }

@@ -144,7 +144,7 @@ Certification certifyFile(const char* name, const FileIdentity& input,
 
 void sayFileFailure(bool heldByAnother, const char* line, int error) {
   say(line);
-  sayAsIs(error != 0 ? fileErrorText(error) : "the system gave no reason");
+  sayVerbatim(error != 0 ? fileErrorText(error) : "the system gave no reason");
   say(stagetext::kReasonEnd);
   if (heldByAnother) say(stagetext::kHeldByAnother);
 }

@@ -20,7 +20,7 @@ void sayInputChange(const FileCheck& check) {
       break;
     case FileChange::kCannotCheck:
       say(stagetext::kCannotCheckInput);
-      sayAsIs(fileErrorText(check.error));
+      sayVerbatim(fileErrorText(check.error));
       say(stagetext::kReasonEnd);
       break;
   }

@@ -44,6 +44,29 @@ struct InputStageTexts {
   Refusal<Code> changed;
 };
 
+// The input stage of a program that checks Qrvdata.out against the
+// Qrvdata.sds it was made from before it changes anything: the rows that
+// qrvsetcount and qrvreplace share, with their own codes, their own line for
+// a file that cannot be read, and their own refusal for a moved input.
+template <typename Code>
+constexpr InputStageTexts<Code> checkingInputStage(Code passed, Code notLoaded, Code notCleanable,
+                                                   std::string_view cannotRead,
+                                                   Refusal<Code> changed) {
+  return {
+      .passed = passed,
+      .inUse = refusal(notLoaded, stagetext::kInputInUse),
+      .noMemory = refusal(notLoaded, stagetext::kNoMemoryForInputNothingChanged),
+      .cannotRead = refusal(notLoaded, cannotRead),
+      .loaded = stagetext::kInputRead,
+      .counting = {},
+      .countMismatch = refusal(notCleanable, stagetext::kInputCountMismatch),
+      .countsMatch = {},
+      .unaccounted = refusal(notCleanable, stagetext::kInputUnaccounted),
+      .sorted = {},
+      .changed = changed,
+  };
+}
+
 // Whether Qrvdata.sds is still the file that was loaded, as it was; with
 // kBytes (the last check before anything is made of it) its bytes too.
 inline FileCheck inputChange(const Input& input, CheckDepth depth = CheckDepth::kBytes) {

@@ -32,18 +32,19 @@ inline constexpr char kInputInUse[] =
     "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).\n"
     "        Nothing was read or written. Stop the server, then run this again.\n";
 
-// Why the new Qrvdata.out could not be made, each with the system's reason
-// after it, then a full stop and a line end; then what that left.
+// Why a sealed file (its new file "{new}", its final name "{final}") could
+// not be made, each with the system's reason after it, then a full stop and
+// a line end; then what that left.
 inline constexpr char kLeftoverInTheWay[] =
-    "Fatal:  Qrvdata.out.tmp, left by an earlier run or put there by another program, is in\n"
+    "Fatal:  {new}, left by an earlier run or put there by another program, is in\n"
     "        the way and cannot be removed. Remove or rename it yourself (if it is a folder or\n"
     "        read-only, see its properties), then run this again. The system says: ";
-inline constexpr char kCannotCreate[] = "Fatal:  Couldn't create Qrvdata.out.tmp: ";
-inline constexpr char kCannotRemoveOld[] = "Fatal:  Couldn't remove the old Qrvdata.out: ";
-inline constexpr char kCannotWrite[] = "Fatal:  Couldn't write Qrvdata.out.tmp: ";
-inline constexpr char kCannotFlush[] = "Fatal:  Couldn't flush Qrvdata.out.tmp to the disk: ";
-inline constexpr char kCannotReadBack[] = "Fatal:  Couldn't read back Qrvdata.out.tmp: ";
-inline constexpr char kCannotRename[] = "Fatal:  Couldn't rename Qrvdata.out.tmp to Qrvdata.out: ";
+inline constexpr char kCannotCreate[] = "Fatal:  Couldn't create {new}: ";
+inline constexpr char kCannotRemoveOld[] = "Fatal:  Couldn't remove the old {final}: ";
+inline constexpr char kCannotWrite[] = "Fatal:  Couldn't write {new}: ";
+inline constexpr char kCannotFlush[] = "Fatal:  Couldn't flush {new} to the disk: ";
+inline constexpr char kCannotReadBack[] = "Fatal:  Couldn't read back {new}: ";
+inline constexpr char kCannotRename[] = "Fatal:  Couldn't rename {new} to {final}: ";
 inline constexpr char kCannotOpenOutput[] = "Fatal:  Couldn't open Qrvdata.out: ";
 inline constexpr char kCannotReadOutput[] = "Fatal:  Couldn't read Qrvdata.out: ";
 // Opened, but the system would not say what it is.
@@ -55,10 +56,13 @@ inline constexpr char kHeldByAnother[] =
     "        Close it, or wait a moment, then run this again.\n";
 // Not the system's: the bytes read back were not the bytes written.
 inline constexpr char kReadBackDiffers[] =
-    "Fatal:  Qrvdata.out.tmp read back other than it was written: the disk, or its\n"
+    "Fatal:  {new} read back other than it was written: the disk, or its\n"
     "        connection, is failing. Check the disk, then run this again.\n";
+// {what}: the content, as kTheClean or kTheCopy.
+inline constexpr char kTheClean[] = "the clean";
+inline constexpr char kTheCopy[] = "the copy";
 inline constexpr char kNoRoom[] =
-    "Fatal:  The disk has {free} bytes free here, and the clean needs {needed}. Make room\n"
+    "Fatal:  The disk has {free} bytes free here, and {what} needs {needed}. Make room\n"
     "        on the disk (or move the database folder to a disk with room), then run this\n"
     "        again.\n";
 

@@ -1,6 +1,8 @@
 #include "stage/output_stage.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 
 #include "stage/cleaned_output.h"
 #include "stage/messages.h"
@@ -8,8 +10,16 @@
 namespace qrv {
 namespace {
 
-// The input as a sealed file's last word: notes how it moved, for the
-// result.
+// Removing or renaming over the final name, in a folder where the new file
+// was just made: a refusal there is the file's own.
+bool heldByAnotherAt(SealStep step, int error, const char* finalName) {
+  const bool onFinalName = step == SealStep::kRemoveFinal || step == SealStep::kRename;
+  return onFinalName ? heldByAnotherProgram(error, finalName) : heldByAnotherProgram(error);
+}
+
+// What the sealed file is told of the input: whether it still stands, asked
+// before the old file goes and before the rename; notes how it moved, for
+// the result.
 struct InputWatch {
   const Input& input;
   FileCheck seen;
@@ -36,12 +46,7 @@ OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8
   OutputResult result{sealed.step, sealed.error, sealed.freeSpace,    sealed.needed,
                       FileCheck{}, sealed.left,  output.check.objects};
   result.noRoom = sealed.step == SealStep::kNoSpace || diskIsFull(sealed.error);
-  // Removing or renaming over the final name, in a folder where the new file
-  // was just made: a refusal there is the file's own.
-  const bool onFinalName =
-      sealed.step == SealStep::kRemoveFinal || sealed.step == SealStep::kRename;
-  result.heldByAnother = onFinalName ? heldByAnotherProgram(sealed.error, finalName)
-                                     : heldByAnotherProgram(sealed.error);
+  result.heldByAnother = heldByAnotherAt(sealed.step, sealed.error, finalName);
   // Whatever stopped it, a moved input is named first, as the cause.
   if (sealed.step == SealStep::kWithdrawn) {
     result.input = watch.seen;
@@ -51,35 +56,74 @@ OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8
   return result;
 }
 
-void sayWhySealingStopped(const OutputResult& result) {
-  switch (result.step) {
+namespace {
+
+// A stop of a sealed file, as its reporter needs it.
+struct SealStop {
+  SealStep step;
+  int error;
+  int64_t freeSpace;
+  int64_t needed;
+  bool heldByAnother;
+};
+
+// The line of each step that stops on a call's failure: the system's reason
+// follows it.
+struct StepLine {
+  SealStep step;
+  const char* line;
+};
+
+constexpr StepLine kStepLines[] = {
+    {SealStep::kRemoveLeftover, stagetext::kLeftoverInTheWay},
+    {SealStep::kCreate, stagetext::kCannotCreate},
+    {SealStep::kRemoveFinal, stagetext::kCannotRemoveOld},
+    {SealStep::kWrite, stagetext::kCannotWrite},
+    {SealStep::kClose, stagetext::kCannotWrite},
+    {SealStep::kFlush, stagetext::kCannotFlush},
+    {SealStep::kReadBack, stagetext::kCannotReadBack},
+    {SealStep::kRename, stagetext::kCannotRename},
+};
+
+void sayStop(const SealStop& stop, const char* finalName, const char* what) {
+  const std::string newName = newFileNameFor(finalName);
+  const std::initializer_list<MessageName> names = {
+      {"new", newName}, {"final", finalName}, {"what", what}};
+  switch (stop.step) {
     case SealStep::kSealed:
     case SealStep::kWithdrawn:
       return;
-    case SealStep::kRemoveLeftover:
-      return sayFileFailure(result.heldByAnother, stagetext::kLeftoverInTheWay, result.error);
-    case SealStep::kCreate:
-      return sayFileFailure(result.heldByAnother, stagetext::kCannotCreate, result.error);
     case SealStep::kNoSpace: {
-      // Refused only below the clean's length, so the free bytes fit.
-      const auto free = static_cast<int32_t>(std::max<int64_t>(result.freeSpace, 0));
+      // Refused only below the content's length, so the free bytes fit.
+      const auto free = static_cast<int32_t>(std::max<int64_t>(stop.freeSpace, 0));
       return say(stagetext::kNoRoom,
-                 {{"free", free}, {"needed", static_cast<int32_t>(result.needed)}});
+                 {{"free", free}, {"needed", static_cast<int32_t>(stop.needed)}}, names);
     }
-    case SealStep::kRemoveFinal:
-      return sayFileFailure(result.heldByAnother, stagetext::kCannotRemoveOld, result.error);
-    case SealStep::kWrite:
-    case SealStep::kClose:
-      return sayFileFailure(result.heldByAnother, stagetext::kCannotWrite, result.error);
-    case SealStep::kFlush:
-      return sayFileFailure(result.heldByAnother, stagetext::kCannotFlush, result.error);
-    case SealStep::kReadBack:
-      return sayFileFailure(result.heldByAnother, stagetext::kCannotReadBack, result.error);
     case SealStep::kCompare:
-      return say(stagetext::kReadBackDiffers);
-    case SealStep::kRename:
-      return sayFileFailure(result.heldByAnother, stagetext::kCannotRename, result.error);
+      return say(stagetext::kReadBackDiffers, {}, names);
+    default:
+      break;
   }
+  for (const StepLine& row : kStepLines) {
+    if (row.step != stop.step) continue;
+    say(row.line, {}, names);
+    sayVerbatim(stop.error != 0 ? fileErrorText(stop.error) : "the system gave no reason");
+    say(stagetext::kReasonEnd);
+    if (stop.heldByAnother) say(stagetext::kHeldByAnother);
+  }
+}
+
+}  // namespace
+
+void sayWhySealStopped(const OutputResult& result, const char* finalName, const char* what) {
+  sayStop({result.step, result.error, result.freeSpace, result.needed, result.heldByAnother},
+          finalName, what);
+}
+
+void sayWhySealStopped(const Sealed& sealed, const char* finalName, const char* what) {
+  sayStop({sealed.step, sealed.error, sealed.freeSpace, sealed.needed,
+           heldByAnotherAt(sealed.step, sealed.error, finalName)},
+          finalName, what);
 }
 
 }  // namespace qrv

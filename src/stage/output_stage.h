@@ -50,10 +50,14 @@ struct OutputResult {
 OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8_t* window,
                             const char* finalName, const OutputOptions& options);
 
-// Writes the line that says why a sealing of Qrvdata.out stopped: the file,
-// the step and the system's reason. Nothing for kSealed and kWithdrawn,
-// whose result names a moved input.
-void sayWhySealingStopped(const OutputResult& result);
+// Writes the line that says why the sealing of `finalName` stopped: the
+// step, the file it stopped on (the new file or `finalName`) and the
+// system's reason, with the line about another program where it holds the
+// file; `what` names the content where the disk is short of room for it
+// ("the clean"). Nothing for kSealed and kWithdrawn, whose caller names what
+// moved.
+void sayWhySealStopped(const OutputResult& result, const char* finalName, const char* what);
+void sayWhySealStopped(const Sealed& sealed, const char* finalName, const char* what);
 
 // What a program says when its output stage stops.
 template <typename Code>
@@ -64,6 +68,7 @@ struct OutputStageTexts {
   // The input moved: the line that says how, then one of these.
   Refusal<Code> changed;          // while the old file still stood
   Refusal<Code> changedNoneLeft;  // after the old file went
+  const char* what;               // the content, where the disk has no room for it
   // The state after a failure of the step itself; empty says nothing.
   std::string_view asItWas;
   std::string_view removed;
@@ -77,7 +82,7 @@ Code reportOutput(const OutputResult& result, const OutputStageTexts<Code>& text
   if (result.input.change != FileChange::kUnchanged) {
     return failForInputChange(result.input, removed ? texts.changedNoneLeft : texts.changed);
   }
-  sayWhySealingStopped(result);
+  sayWhySealStopped(result, kOutputFileName, texts.what);
   say(removed ? texts.removed : texts.asItWas);
   return fail(result.noRoom ? texts.failedForRoom : texts.failed);
 }

@@ -1,0 +1,83 @@
+#include "replace/report.h"
+
+#include "stage/output_stage.h"
+
+namespace qrv {
+
+namespace text = replacetext;
+using Code = ReplaceCode;
+
+void sayWithName(const char* before, const std::string& name, const char* after) {
+  say(before);
+  sayVerbatim(name);
+  say(after);
+}
+
+Code failWithState(const Progress& progress, Code code) {
+  say(progress.replaced ? text::kStateReplaced : text::kStateNotReplaced);
+  for (const std::string* made : {&progress.backup, &progress.autosaveBackup}) {
+    if (!made->empty()) sayWithName(text::kStateBackup, *made, text::kStateBackupEnd);
+  }
+  if (!progress.autosaveBackup.empty() || progress.autosaveClean) {
+    say(progress.autosaveClean ? text::kStateAutosaveClean : text::kStateAutosaveOld);
+  }
+  return fail(refusal(code, text::kStateAgain));
+}
+
+const BackupTexts kDatabaseBackup = {text::kBackedUpLinked,  text::kBackedUpLinkedEnd,
+                                     text::kBackedUpCopied,  text::kBackedUpCopiedEnd,
+                                     text::kAlreadyBackedUp, text::kAlreadyBackedUpEnd,
+                                     text::kCannotLink,      Code::kBackupFailed};
+const BackupTexts kAutosaveBackup = {text::kAutosaveBackedUpLinked,  text::kAutosaveBackedUpEnd,
+                                     text::kAutosaveBackedUpCopied,  text::kAutosaveBackedUpEnd,
+                                     text::kAutosaveAlreadyBackedUp, text::kAutosaveBackedUpEnd,
+                                     text::kCannotLinkAutosave,      Code::kAutosaveFailed};
+
+Code reportBackup(const BackupResult& result, const BackupTexts& texts, Progress& progress,
+                  std::string& made) {
+  switch (result.kind) {
+    case BackupResult::kLinked:
+      made = result.name;
+      sayWithName(texts.linked, result.name, texts.linkedEnd);
+      return Code::kDone;
+    case BackupResult::kCopied:
+      made = result.name;
+      sayWithName(texts.copied, result.name, texts.copiedEnd);
+      return Code::kDone;
+    case BackupResult::kAlready:
+      made = result.name;
+      sayWithName(texts.already, result.name, texts.alreadyEnd);
+      return Code::kDone;
+    case BackupResult::kLinkFailed:
+      say(texts.cannotLink);
+      sayVerbatim(result.name);
+      sayFileFailure(text::kNameAndReason, result.error);
+      return failWithState(progress, texts.failed);
+    case BackupResult::kCopyFailed:
+      sayWhySealStopped(result.sealed, result.name.c_str(), stagetext::kTheCopy);
+      return failWithState(progress, texts.failed);
+    case BackupResult::kNotTheFile:
+      made = result.name;
+      sayWithName(text::kBackupNotTheFile, result.name, text::kBackupNotTheFileEnd);
+      return failWithState(progress, Code::kChanged);
+    case BackupResult::kNoFreeName:
+      sayWithName(text::kNoFreeName, result.name, text::kNoFreeNameEnd);
+      return failWithState(progress, texts.failed);
+  }
+  return texts.failed;
+}
+
+Code sayDone(const Progress& progress, int32_t count) {
+  say(text::kDone, {{"count", count}});
+  if (!progress.backup.empty()) {
+    sayWithName(text::kDoneBackup, progress.backup, text::kDoneBackupEnd);
+  }
+  if (!progress.autosaveBackup.empty()) {
+    sayWithName(text::kDoneAutosaveBackup, progress.autosaveBackup, text::kDoneBackupEnd);
+  }
+  say(progress.autosaveClean ? text::kDoneAutosaveClean : text::kDoneNoAutosave);
+  say(text::kDoneStart);
+  return Code::kDone;
+}
+
+}  // namespace qrv

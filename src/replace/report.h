@@ -1,0 +1,52 @@
+// What a qrvreplace run says of what it has done: each backup as it is made
+// or found, the state that a failure after the first change leaves (so that
+// the operator knows what stands on the disk), and the closing lines.
+#pragma once
+
+#include <string>
+
+#include "replace/backups.h"
+#include "replace/replace.h"
+
+namespace qrv {
+
+// What the run has made so far.
+struct Progress {
+  std::string backup;          // of Qrvdata.sds, made or found
+  std::string autosaveBackup;  // of the autosave's, made or found
+  bool autosaveClean = false;  // the autosave's Qrvdata.sds is the clean
+  bool replaced = false;       // Qrvdata.sds is the clean
+};
+
+// Writes `before`, then `name` (a path the program did not write, as it
+// is), then `after`.
+void sayWithName(const char* before, const std::string& name, const char* after);
+
+// Says what stands on the disk after a failure, then the line that a run
+// again finishes the job and the error line of `code`; returns `code`.
+ReplaceCode failWithState(const Progress& progress, ReplaceCode code);
+
+// The texts of one file's backup.
+struct BackupTexts {
+  const char* linked;
+  const char* linkedEnd;
+  const char* copied;
+  const char* copiedEnd;
+  const char* already;
+  const char* alreadyEnd;
+  const char* cannotLink;
+  ReplaceCode failed;
+};
+
+extern const BackupTexts kDatabaseBackup;
+extern const BackupTexts kAutosaveBackup;
+
+// Says what a backup did and notes it in `made`; returns kDone, or the code
+// of its failure, whose cause and state it said.
+ReplaceCode reportBackup(const BackupResult& result, const BackupTexts& texts, Progress& progress,
+                         std::string& made);
+
+// The closing lines of a run that finished; returns kDone.
+ReplaceCode sayDone(const Progress& progress, int32_t count);
+
+}  // namespace qrv
