@@ -14,10 +14,12 @@ namespace qrv {
 namespace {
 
 template <typename Code, size_t N>
-void expectLinesNameTheirCodes(const CodeLine<Code> (&codes)[N]) {
+void expectLinesNameTheirCodes(const std::string& program, const CodeLine<Code> (&codes)[N]) {
+  SCOPED_TRACE(program);
   std::set<int> seen;
   for (const CodeLine<Code>& c : codes) {
     const int value = static_cast<int>(c.code);
+    SCOPED_TRACE("code " + std::to_string(value));
     EXPECT_TRUE(seen.insert(value).second) << value << " listed twice";
     const std::string line = errorLine(c.code);
     EXPECT_EQ(line, c.line) << value;
@@ -32,9 +34,9 @@ void expectLinesNameTheirCodes(const CodeLine<Code> (&codes)[N]) {
 }
 
 TEST(Codes, EveryErrorLineNamesItsCode) {
-  expectLinesNameTheirCodes(kExitCodes);
-  expectLinesNameTheirCodes(kSetCountCodes);
-  expectLinesNameTheirCodes(kReplaceCodes);
+  expectLinesNameTheirCodes("qrvclean", kExitCodes);
+  expectLinesNameTheirCodes("qrvsetcount", kSetCountCodes);
+  expectLinesNameTheirCodes("qrvreplace", kReplaceCodes);
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ TEST(EndToEnd, CensusFailures) {
        252},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), c.db);
     writeFile(dir.file("Qrvdata.out"), {7, 7});
@@ -126,6 +127,9 @@ TEST(EndToEnd, ArgumentsChangeNothing) {
   const std::string expected = transcript(cleanedTo(812, 790));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-o", "other.out", "Qrvdata.sds"}, {""}}) {
+    std::string line = "arguments";
+    for (const std::string& a : args) line += " [" + a + "]";
+    SCOPED_TRACE(line);
     const RunResult run = runCleaner(dir.path, {args});
     EXPECT_EQ(run.out, expected) << args[0];
     EXPECT_EQ(run.status, 0);

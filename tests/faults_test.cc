@@ -96,6 +96,7 @@ TEST(Faults, InputThatCannotBeLoaded) {
        false},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     c.prepare(dir, db);
     writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
@@ -273,6 +274,7 @@ TEST(Faults, OutputStageFailures) {
        {.args = {}, .asNobody = true}},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), db);
     c.prepare(dir);
@@ -533,6 +535,7 @@ TEST(Faults, CleaningMemoryThatCannotBeHad) {
        "Fatal:  Not enough memory to read the filtered database back.\n"},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), c.db);
     writeFile(dir.file("Qrvdata.out"), {4, 5, 6});
@@ -563,6 +566,7 @@ TEST(Faults, InputThatDoesNotFitInMemory) {
       {int64_t{1} << 31, kCannotLoad},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE("a file of " + std::to_string(c.size) + " bytes");
     TempDir dir;
     const int fd = open(dir.file("Qrvdata.sds").c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
@@ -586,6 +590,7 @@ TEST(Faults, MalformedDatabases) {
       {"record before the start", 0},   {"ship key past the end", 0},
       {"overlapping records", 0}};
   for (const gen::NamedDatabase& db : gen::malformedDatabases()) {
+    SCOPED_TRACE(db.name);
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), db.bytes);
     const RunResult run = runCleaner(dir.path);

@@ -90,6 +90,7 @@ TEST(KeyWait, WaitsForOneKeyWithoutEchoAndRestoresTheTerminal) {
       {"a letter, then another", "xy", "y"},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     Terminal term(dir.path, kScript);
     ASSERT_TRUE(term.waitFor("Press any key to exit...")) << c.name << term.screen;
@@ -114,6 +115,7 @@ TEST(KeyWait, CountSetterWaitsAtTheEndOfEveryPath) {
     const char* code;
   } kCases[] = {{"count written", true, "[rc=0]"}, {"Qrvdata.out missing", false, "[rc=255]"}};
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     if (c.withFile) {
       writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::smallShape(2)));

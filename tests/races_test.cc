@@ -311,6 +311,9 @@ TEST(Races, InputChangedWithoutATraceInItsTimes) {
   };
   for (const bool cleaner : {true, false}) {
     for (const auto& c : kCases) {
+      const std::string row = std::string(cleaner ? "qrvclean" : "qrvsetcount") + ", " + c.how +
+                              " at " + (c.point ? c.point : "the start");
+      SCOPED_TRACE(row);
       TempDir dir;
       const std::string input = dir.file("Qrvdata.sds");
       writeFile(input, db);
@@ -332,9 +335,7 @@ TEST(Races, InputChangedWithoutATraceInItsTimes) {
         options.seams.push_back({"QRV_SHARED_WRITER", dir.file("writer")});
       }
       const RunResult r = runProgram(cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path, options);
-      const std::string name = std::string(cleaner ? "qrvclean" : "qrvsetcount") + ", " + c.how +
-                               " at " + (c.point ? c.point : "the start") + ", status " +
-                               std::to_string(r.status) + "\n" + r.out;
+      const std::string name = row + ", status " + std::to_string(r.status) + "\n" + r.out;
       EXPECT_FALSE(fileExists(dir.file("Qrvdata.out.tmp"))) << name;
       if (c.point == nullptr) {
         EXPECT_EQ(r.status, cleaner ? 255 : 253) << name;
@@ -383,6 +384,9 @@ TEST(Races, ACountMismatchOfAFileBeingWrittenIsAChange) {
       "        Nothing was read or written. Stop the server, then run this again.\n";
   for (const bool cleaner : {true, false}) {
     for (const bool lease : {true, false}) {
+      const std::string row =
+          std::string(cleaner ? "qrvclean" : "qrvsetcount") + (lease ? ", a lease" : ", no lease");
+      SCOPED_TRACE(row);
       TempDir dir;
       const std::string input = dir.file("Qrvdata.sds");
       const std::vector<uint8_t> before = {0x55, 0x55};
@@ -413,9 +417,7 @@ TEST(Races, ACountMismatchOfAFileBeingWrittenIsAChange) {
       const RunResult r = runProgram(cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path, options);
       int status = 0;
       waitpid(pid, &status, 0);
-      const std::string name = std::string(cleaner ? "qrvclean" : "qrvsetcount") +
-                               (lease ? ", a lease" : ", no lease") + ", status " +
-                               std::to_string(r.status) + "\n" + r.out;
+      const std::string name = row + ", status " + std::to_string(r.status) + "\n" + r.out;
       EXPECT_EQ(status, 0) << name << ": the save failed";
       EXPECT_EQ(readFile(input), db) << name;
       std::string ending;
@@ -484,6 +486,7 @@ TEST(Races, NamesSwappedDuringRunsNeverChangeTheInputNorBlock) {
   };
   constexpr int kRuns = 25;
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), db);
     ASSERT_EQ(runCleaner(dir.path).status, 0) << c.name;

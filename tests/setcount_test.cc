@@ -117,6 +117,7 @@ TEST(SetCount, CleanThenSetCountThenCleanAgain) {
       {"arguments are ignored", gen::smallShape(6), {"--count", "7", "Qrvdata.sds"}},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     const int32_t total = objectsOf(c.shape);
     const int32_t kept = keptObjectsOf(c.shape);
     TempDir first;
@@ -433,6 +434,7 @@ TEST(SetCount, Refusals) {
        {.args = {}, .seams = {{"QRV_FAIL_CALL", "fstat-out"}}}},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir.file("Qrvdata.sds"), db);
     c.prepare(dir);
