@@ -73,6 +73,7 @@ std::string errorLine(int code) {
 enum class AutosaveLayout {
   kFile,            // ../saves/Auto Save/Qrvdata.sds, older than Qrvdata.sds, another world
   kNewerFile,       // the same, but newer than Qrvdata.sds
+  kNewerCopy,       // a copy of Qrvdata.sds, its bytes, saved later
   kCleanFile,       // already the clean
   kLinkedFile,      // Qrvdata.sds itself, under a second name
   kNoFile,          // the folder, empty
@@ -155,6 +156,11 @@ void makeWorld(World& w, AutosaveLayout layout) {
       writeFile(w.saved("Qrvdata.sds"), w.oldAutosave);
       setTime(w.saved("Qrvdata.sds"),
               layout == AutosaveLayout::kFile ? kOldTime - 600 : kNewerTime);
+      break;
+    case AutosaveLayout::kNewerCopy:
+      w.oldAutosave = w.oldDb;
+      writeFile(w.saved("Qrvdata.sds"), w.oldAutosave);
+      setTime(w.saved("Qrvdata.sds"), kNewerTime);
       break;
     case AutosaveLayout::kLinkedFile:
       w.oldAutosave = w.oldDb;
@@ -301,6 +307,16 @@ TEST(Replace, HappyPaths) {
        "backup.\n"
        "        If the server saved its latest world there, go back to it (see the guide)\n"
        "        and clean that one instead.\n",
+       "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "Info:   The clean written, checked and renamed to\n"
+       "        %s/Qrvdata.sds\n",
+       "        The old autosave is kept as\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+      // Saved later, but the same world: nothing to go back to.
+      {"a newer autosave with the same bytes", AutosaveLayout::kNewerCopy,
+       "Info:   The autosave folder is\n        %s\n",
        "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
        "Info:   The clean written, checked and renamed to\n"
@@ -595,6 +611,25 @@ TEST(Replace, RefusalsChangeNothing) {
        "Fatal:  The autosave folder's disk has 1000 bytes free, and the clean and the copied\n"
        "        backups need %copies there: that disk keeps no second name for a file. Make\n"
        "        room on it, then run this again. Nothing was changed.\n"
+       "        The autosave folder is\n"
+       "        %s\n"
+       "        and the database folder\n"
+       "        %db\n",
+       -7},
+      // Backups that already hold the files are not copied again: only the
+      // clean needs room.
+      {"a disk without links, too small for the clean, the backups there already",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         writeFile(w.file("Qrvdata.sds.2026-12-01_09-00-00.bak"), w.oldDb);
+         writeFile(w.saved("Qrvdata.sds.2026-12-01_09-00-00.bak"), w.oldAutosave);
+       },
+       {{"QRV_FREE_SPACE", "1000"}, {"QRV_NO_LINKS", "1"}},
+       "%certify"
+       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's disk has 1000 bytes free, and the clean needs %clean\n"
+       "        there. Make room on it, then run this again. Nothing was changed.\n"
        "        The autosave folder is\n"
        "        %s\n"
        "        and the database folder\n"
