@@ -1,7 +1,9 @@
-// The whole clean of an image, as both programs run it: the records judged
-// and the removed byte ranges collected. The filtered image itself is never
-// held whole: it is assembled through the text image a window at a time as it
-// is written (filtered_image.h), and checked against the input's kept pieces
+// The whole clean of an image, as every program runs it (qrvclean to write
+// it; qrvsetcount and qrvreplace to certify a file against it, and to write
+// it with its count): the records judged and the removed byte ranges
+// collected. The filtered image itself is never held whole: it is assembled
+// through the text image a window at a time as it is written
+// (filtered_image.h), and checked against the input's kept pieces
 // (removed_ranges.h).
 #pragma once
 
