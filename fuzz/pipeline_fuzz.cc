@@ -1,4 +1,4 @@
-// libFuzzer target over the whole clean, as both programs run it
+// libFuzzer target over the whole clean, as every program runs it
 // (cleanImage: record judging, removed ranges; then the text image a window
 // at a time, marking and assembly into chunks, as the output is written),
 // the census before it, the kept pieces the read-back compares with, and the

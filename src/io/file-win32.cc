@@ -290,9 +290,9 @@ LocalTime localTimeAt(const FILETIME& utc) {
 
 }  // namespace
 
-// CreateHardLinkW never replaces a name that exists.
 const char kPathSeparator = '\\';
 
+// CreateHardLinkW never replaces a name that exists.
 bool linkNewName(const char* from, const char* to) {
   return CreateHardLinkW(pathOf(to).c_str(), pathOf(from).c_str(), nullptr) != 0;
 }

@@ -202,7 +202,7 @@ TEST(FolderOf, ThePathBeforeTheLastSeparator) {
   const struct {
     const char* name;
     const char* folder;
-  } kCases[] = {{"Qrvdata.out", "."}, {"a/b.out", "a"}, {"../x/y/b.out", "../x/y"}, {"/b", "/"}};
+  } kCases[] = {{"plain.out", "."}, {"a/b.out", "a"}, {"../x/y/b.out", "../x/y"}, {"/b", "/"}};
   for (const auto& c : kCases) EXPECT_EQ(folderOf(c.name), c.folder) << c.name;
 }
 

@@ -18,7 +18,7 @@
 namespace qrv {
 namespace {
 
-// The clean both programs run, in the memory sized for it here, on valid
+// The clean every program runs, in the memory sized for it here, on valid
 // and damaged databases, with the run's window and with windows that put
 // edges inside records.
 TEST(CleanImage, MatchesThePlainReference) {
