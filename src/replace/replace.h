@@ -26,7 +26,7 @@ enum class ReplaceCode : int {
   kWithoutCount = -4,       // the clean, but its count not written: run qrvsetcount
   kInputNotLoaded = -5,     // Qrvdata.sds missing, unreadable, held, too large, no memory
   kInputNotCleanable = -6,  // Qrvdata.sds fails its count check or its census
-  kNoRoom = -7,             // the autosave folder's disk has no room for the clean
+  kNoRoom = -7,             // a disk has no room for the clean or a backup that is a copy
   kAutosaveNotUsable = -8,  // the autosave folder's Qrvdata.sds no regular file, unreadable
   kChanged = -9,            // Qrvdata.sds, Qrvdata.out or the autosave moved under the run
   kBackupFailed = -10,      // the backup of Qrvdata.sds not made and checked

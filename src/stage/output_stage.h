@@ -99,23 +99,24 @@ struct CertificationText {
   bool inputFirst;
 };
 
-// Says what `found` means in the program's texts and returns its code: the
+// Says what `certification` found in the program's texts and returns its code: the
 // row of its kind, or `passed` for a kind without one (the clean).
 template <typename Code, size_t N>
-Code reportCertification(const Input& input, const Certification& found, int64_t expectedLength,
+Code reportCertification(const Input& input, const Certification& certification,
+                         int64_t expectedLength,
                          const CertificationText<Code> (&texts)[N], Refusal<Code> changed,
                          Code passed) {
   for (const CertificationText<Code>& row : texts) {
-    if (row.found != found.found) continue;
+    if (row.found != certification.found) continue;
     if (row.inputFirst) {
       const FileCheck check = inputChange(input);
       if (check.change != FileChange::kUnchanged) return failForInputChange(check, changed);
     }
-    if (row.reasonLine != nullptr) sayFileFailure(row.reasonLine, found.error);
+    if (row.reasonLine != nullptr) sayFileFailure(row.reasonLine, certification.error);
     // Lengths that reach here are of a clean of an input under 2 GiB.
-    return fail(row.refusal, {{"length", static_cast<int32_t>(found.length)},
+    return fail(row.refusal, {{"length", static_cast<int32_t>(certification.length)},
                               {"expected", static_cast<int32_t>(expectedLength)},
-                              {"offset", static_cast<int32_t>(found.firstDifference)}});
+                              {"offset", static_cast<int32_t>(certification.firstDifference)}});
   }
   return passed;
 }
