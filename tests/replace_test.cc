@@ -706,6 +706,38 @@ TEST(Replace, ARunAfterTheLastRenameFinishesTheAutosave) {
   EXPECT_EQ(readFile(w.saved(kBackup)), w.oldAutosave);
 }
 
+// After a finished run the server ran and saved its autosave: a run again
+// leaves that save as it is, whatever its time, and adds no backup.
+TEST(Replace, ARunAfterTheLastRenameLeavesALaterAutosave) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  ASSERT_EQ(runReplacer(w, withClock()).status, 0);
+  writeFile(w.saved("Qrvdata.sds"), databases().otherWorld);
+  const std::map<std::string, Bytes> dbBefore = filesIn(w.db);
+  const std::map<std::string, Bytes> savesBefore = filesIn(w.autosave);
+  const RunResult run = runReplacer(w, withClock());
+  EXPECT_TRUE(endsWith(
+      run.out,
+      fill("Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run put it in\n"
+           "        place. Only what is missing is done now.\n"
+           "Info:   The autosave folder is\n"
+           "        %s\n"
+           "Info:   The autosave folder's Qrvdata.sds is not the cleaned database: the server\n"
+           "        has saved there since it was put in place. It is left as it is:\n"
+           "        %s/Qrvdata.sds\n"
+           "Info:   Done! Qrvdata.sds is the clean, with %kept objects.\n"
+           "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        The autosave folder's Qrvdata.sds is the server's own later save (see "
+           "above).\n"
+           "        You can start your server now.\n"
+           "\nPress any key to exit...",
+           w)))
+      << run.out;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(filesIn(w.db), dbBefore);
+  EXPECT_EQ(filesIn(w.autosave), savesBefore);
+}
+
 // ---- Names that are taken, and the old file's owner and mode ----
 
 TEST(Replace, PlantedNamesAreNeverWrittenOver) {

@@ -72,13 +72,18 @@ Code findAutosave(Autosave& autosave) {
   return Code::kDone;
 }
 
-Code judgeAutosave(Autosave& autosave, const CertifiedClean& certified) {
-  if (autosave.state != Autosave::kFile) return Code::kDone;
-  const WholeFile& database = certified.input.file;
+void certifyAutosave(Autosave& autosave, const CertifiedClean& certified) {
+  if (autosave.state != Autosave::kFile) return;
   const Certification saved =
-      certifyFile(autosave.file.c_str(), database.identity,
+      certifyFile(autosave.file.c_str(), certified.input.file.identity,
                   {certified.clean, certified.header.bytes, false}, certified.window);
   autosave.alreadyClean = saved.found == Certification::Found::kTheClean;
+}
+
+Code judgeAutosave(Autosave& autosave, const CertifiedClean& certified) {
+  if (autosave.state != Autosave::kFile) return Code::kDone;
+  certifyAutosave(autosave, certified);
+  const WholeFile& database = certified.input.file;
   const WholeFile& loaded = autosave.loaded;
   if (!autosave.alreadyClean && loaded.identity.modified > database.identity.modified &&
       !sameBytes(loaded, database)) {

@@ -38,8 +38,11 @@ struct CertifiedClean {
 // or the code of a refusal it said.
 ReplaceCode findAutosave(Autosave& autosave);
 
-// Judges what the autosave holds against the clean and the database, and
-// says what the operator must know of it. Returns kDone.
+// Whether the autosave's file is already the clean (autosave.alreadyClean).
+void certifyAutosave(Autosave& autosave, const CertifiedClean& certified);
+
+// Certifies the autosave's file, and says what the operator must know of a
+// newer one before it is backed up and replaced. Returns kDone.
 ReplaceCode judgeAutosave(Autosave& autosave, const CertifiedClean& certified);
 
 // The bytes a backup of `file` takes in `folder`: none where the disk keeps

@@ -161,6 +161,13 @@ inline constexpr char kAutosaveWrittenEnd[] = "\n";
 inline constexpr char kAutosaveAlreadyClean[] =
     "Info:   The autosave folder's Qrvdata.sds is already the clean:\n        ";
 inline constexpr char kAutosaveAlreadyCleanEnd[] = "\n";
+// A run after the last rename: the autosave is neither the clean nor
+// missing, so the server ran and saved there since.
+inline constexpr char kAutosaveSavedSince[] =
+    "Info:   The autosave folder's Qrvdata.sds is not the cleaned database: the server\n"
+    "        has saved there since it was put in place. It is left as it is:\n"
+    "        ";
+inline constexpr char kAutosaveSavedSinceEnd[] = "\n";
 inline constexpr char kOwnerNotGiven[] =
     "Info:   Qrvdata.out could not be given the owner of the old Qrvdata.sds: the new\n"
     "        Qrvdata.sds belongs to the user that ran this. If the server runs as another\n"
@@ -181,6 +188,8 @@ inline constexpr char kDoneAutosaveClean[] =
     "        The autosave folder's Qrvdata.sds is the clean too.\n";
 inline constexpr char kDoneNoAutosave[] =
     "        Nothing was copied to an autosave folder (see above).\n";
+inline constexpr char kDoneAutosaveSavedSince[] =
+    "        The autosave folder's Qrvdata.sds is the server's own later save (see above).\n";
 inline constexpr char kDoneStart[] = "        You can start your server now.\n";
 
 // What a failure after the first change leaves, then its error line.

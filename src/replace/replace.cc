@@ -124,9 +124,20 @@ Code finishEarlierRun() {
   progress.backup = newest;
   progress.replaced = true;
   const CertifiedClean certified{backup, again.clean, header, again.window.get()};
-  // Qrvdata.sds's backup stands already: only the autosave's needs room.
+  // The autosave had the clean before the last rename: one that is now
+  // neither the clean nor missing is the server's own later save, and
+  // stays. Only a missing one is written again, and Qrvdata.sds's backup
+  // stands already: only the autosave's clean needs room.
   Autosave autosave;
-  Code code = prepareAutosave(autosave, certified, 0);
+  Code code = findAutosave(autosave);
+  if (code != Code::kDone) return code;
+  certifyAutosave(autosave, certified);
+  if (autosave.state == Autosave::kFile && !autosave.alreadyClean) {
+    progress.autosaveSavedSince = true;
+    sayWithName(text::kAutosaveSavedSince, autosave.file, text::kAutosaveSavedSinceEnd);
+    return sayDone(progress, header.count);
+  }
+  code = judgeRoom(autosave, certified, 0);
   if (code == Code::kDone) code = putAutosave(autosave, certified, stamp, progress);
   return code == Code::kDone ? sayDone(progress, header.count) : code;
 }

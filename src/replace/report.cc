@@ -75,7 +75,9 @@ Code sayDone(const Progress& progress, int32_t count) {
   if (!progress.autosaveBackup.empty()) {
     sayWithName(text::kDoneAutosaveBackup, progress.autosaveBackup, text::kDoneBackupEnd);
   }
-  say(progress.autosaveClean ? text::kDoneAutosaveClean : text::kDoneNoAutosave);
+  say(progress.autosaveClean        ? text::kDoneAutosaveClean
+      : progress.autosaveSavedSince ? text::kDoneAutosaveSavedSince
+                                    : text::kDoneNoAutosave);
   say(text::kDoneStart);
   return Code::kDone;
 }

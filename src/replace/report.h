@@ -15,7 +15,9 @@ struct Progress {
   std::string backup;          // of Qrvdata.sds, made or found
   std::string autosaveBackup;  // of the autosave's, made or found
   bool autosaveClean = false;  // the autosave's Qrvdata.sds is the clean
-  bool replaced = false;       // Qrvdata.sds is the clean
+  // A run after the last rename found the server's own save there since.
+  bool autosaveSavedSince = false;
+  bool replaced = false;  // Qrvdata.sds is the clean
 };
 
 // Writes `before`, then `name` (a path the program did not write, as it
