@@ -157,8 +157,12 @@ Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std:
     // One file under both names: its backup's link moved the database's
     // change time too.
     if (isTheDatabase) takeOwnNameChange(input.file, input.name);
-    if (checkFileUnchanged(autosave.file.c_str(), autosave.loaded).change !=
-        FileChange::kUnchanged) {
+    const FileCheck check = checkFileUnchanged(autosave.file.c_str(), autosave.loaded);
+    if (check.change == FileChange::kCannotCheck) {
+      sayFileFailure(false, text::kCannotCheckAutosave, check.error);
+      return failWithState(progress, Code::kAutosaveFailed);
+    }
+    if (check.change != FileChange::kUnchanged) {
       say(text::kAutosaveChanged);
       return failWithState(progress, Code::kChanged);
     }

@@ -223,6 +223,10 @@ inline constexpr char kCannotReplace[] = "Fatal:  Couldn't rename Qrvdata.out to
 inline constexpr char kOutputChanged[] =
     "Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or\n"
     "        removed it. Run qrvclean and qrvsetcount again, then this.\n";
+// The check itself failed; the system's reason follows, then a full stop.
+inline constexpr char kCannotCheckAutosave[] =
+    "Fatal:  Couldn't check that the autosave folder's Qrvdata.sds did not change while this\n"
+    "        ran: ";
 inline constexpr char kAutosaveChanged[] =
     "Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is\n"
     "        running. Stop the server, then run this again.\n";

@@ -79,7 +79,9 @@ Code putInPlace(const Input& input, const FileIdentity& certified, Progress& pro
     if (given.mode && access.readOnly) say(text::kReadOnly);
   }
   if (!replaceName(kOutputFileName, kInputFileName)) {
-    sayFileFailure(text::kCannotReplace, lastFileError());
+    // Windows says "access denied" for a file another program holds too.
+    const int error = lastFileError();
+    sayFileFailure(heldByAnotherProgram(error, kInputFileName), text::kCannotReplace, error);
     return failWithState(progress, Code::kReplaceFailed);
   }
   progress.replaced = true;

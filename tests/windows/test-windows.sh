@@ -499,9 +499,11 @@ replace_case() {  # name, options
   if [ "$hold" = yes ]; then
     sleep 6
     [ "$ws" = 244 ] && grep -qF "Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds: " "$dir/wine.txt" \
+      && grep -qF "        Another program (a virus scanner, an indexer, an editor?) has the file open." \
+        "$dir/wine.txt" \
       && cmp -s "$dir/wine/server/db/Qrvdata.sds" "$dir/old.sds" \
       && cmp -s "$dir/wine/server/db/Qrvdata.out" "$dir/clean.sds" \
-      && check "$label: held at the rename: status 244, the old Qrvdata.sds and Qrvdata.out stay" ok \
+      && check "$label: held at the rename: status 244, said held, the old Qrvdata.sds and Qrvdata.out stay" ok \
       || { check "$label: held at the rename: status $ws (want 244), files as said" no; tail -8 "$dir/wine.txt"; }
     ws=0
     (cd "$dir/wine/server/db" && timeout 120 setsid "$wine" "$win64/qrvreplace.exe" </dev/null \
