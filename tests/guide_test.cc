@@ -119,6 +119,8 @@ const std::vector<GuideLine> kLines = {
      {{"qrvreplace", -9}}},
     {"Fatal:  Couldn't back up Qrvdata.sds as", {{"qrvreplace", -10}}},
     {"Fatal:  Couldn't back up the autosave folder's Qrvdata.sds as", {{"qrvreplace", -11}}},
+    {"Fatal:  Couldn't check that the autosave folder's Qrvdata.sds did not change while this",
+     {{"qrvreplace", -11}}},
     // A copy made as a backup (-10 for Qrvdata.sds's, -11 for the
     // autosave's), or the clean made in the autosave folder (-11).
     {"Fatal:  Every backup name of this second is taken, the last",
