@@ -282,7 +282,16 @@ struct HappyCase {
   const char* autosaveLines;  // after the certification: %s stands for the folder
   const char* afterBackup;    // after the database's backup
   const char* doneAutosave;   // the closing lines of the autosave
+  // What is left to do before the server starts, in the closing lines:
+  // none when empty.
+  const char* leftToDo = "";
 };
+
+constexpr char kStartServer[] = "        You can start your server now.\n";
+constexpr char kCopyByHand[] =
+    "        Left to do before you start your server:\n"
+    "        - If the server keeps an autosave, copy Qrvdata.sds into its folder by hand\n"
+    "          (see the guide, \"By hand\").\n";
 
 std::string withFolder(const std::string& text, const std::string& folder) {
   std::string s = text;
@@ -299,7 +308,7 @@ TEST(Replace, HappyPaths) {
        "        %s/Qrvdata.sds\n",
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       {"a newer autosave that differs", AutosaveLayout::kNewerFile,
        "Info:   The autosave folder is\n        %s\n"
        "Info:   The autosave folder's Qrvdata.sds (saved 2026-12-01 10:05:00) is newer than\n"
@@ -313,7 +322,10 @@ TEST(Replace, HappyPaths) {
        "        %s/Qrvdata.sds\n",
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n",
+       "        Left to do before you start your server:\n"
+       "        - The old autosave was newer than the old Qrvdata.sds: if the server saved its\n"
+       "          latest world there, go back and clean that one instead (see the guide).\n"},
       // Saved later, but the same world: nothing to go back to.
       {"a newer autosave with the same bytes", AutosaveLayout::kNewerCopy,
        "Info:   The autosave folder is\n        %s\n",
@@ -323,7 +335,7 @@ TEST(Replace, HappyPaths) {
        "        %s/Qrvdata.sds\n",
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       // A server that rewrote one in place would rewrite both: the autosave
       // becomes a file of its own.
       {"an autosave that is Qrvdata.sds itself", AutosaveLayout::kLinkedFile,
@@ -334,21 +346,21 @@ TEST(Replace, HappyPaths) {
        "        %s/Qrvdata.sds\n",
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       {"an autosave that is already the clean", AutosaveLayout::kCleanFile,
        "Info:   The autosave folder is\n        %s\n",
        "Info:   The autosave folder's Qrvdata.sds is already the clean:\n"
        "        %s/Qrvdata.sds\n",
-       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       {"an autosave folder without the file", AutosaveLayout::kNoFile,
        "Info:   The autosave folder is\n        %s\n",
        "Info:   The clean written, checked and renamed to\n"
        "        %s/Qrvdata.sds\n",
-       "        The autosave folder's Qrvdata.sds is the clean too.\n"},
+       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       {"no autosave folder", AutosaveLayout::kNoFolder,
        "Info:   There is no autosave folder, so nothing will be copied there:\n"
        "        %s/saves/Auto Save\n",
-       "", "        Nothing was copied to an autosave folder (see above).\n"},
+       "", "        Nothing was copied to an autosave folder (see above).\n", kCopyByHand},
       {"the autosave folder is the database folder", AutosaveLayout::kDatabaseItself,
        "Info:   ..\\saves\\Auto Save\\ is the database folder itself, so nothing will be\n"
        "        copied there:\n"
@@ -372,11 +384,12 @@ TEST(Replace, HappyPaths) {
                   withFolder(c.afterBackup, folder) +
                   "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its "
                   "clean.\n"
-                  "Info:   Done! Qrvdata.sds is the clean, with " +
+                  "Info:   Done! Qrvdata.sds is the cleaned database, with " +
                   std::to_string(w.kept) +
                   " objects.\n"
                   "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n" +
-                  withFolder(c.doneAutosave, folder) + "        You can start your server now.\n"));
+                  withFolder(c.doneAutosave, folder) +
+                  (*c.leftToDo != '\0' ? c.leftToDo : kStartServer)));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     expectInvariants(w, {}, "after the run");
@@ -417,16 +430,22 @@ TEST(Replace, HappyPaths) {
             "Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run "
             "put it in\n"
             "        place. Only what is missing is done now.\n" +
-            autosaveAgain + "Info:   Done! Qrvdata.sds is the clean, with " +
+            autosaveAgain + "Info:   Done! Qrvdata.sds is the cleaned database, with " +
             std::to_string(w.kept) +
             " objects.\n"
             "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n" +
+            // The autosave's backup of the first run is named again.
+            (fs::exists(w.saved(kBackup))
+                 ? withFolder("        The old autosave is kept as\n"
+                              "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n",
+                              folder)
+                 : std::string()) +
             (w.autosave.empty()
                  ? std::string("        Nothing was copied to an autosave folder (see "
                                "above).\n")
-                 : std::string("        The autosave folder's Qrvdata.sds is the clean "
-                               "too.\n")) +
-            "        You can start your server now.\n"));
+                 : std::string("        The autosave folder's Qrvdata.sds is the cleaned "
+                               "database too.\n")) +
+            (c.layout == AutosaveLayout::kNoFolder ? kCopyByHand : kStartServer)));
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(filesIn(w.db), dbBefore);
     EXPECT_EQ(filesIn(w.autosave), savesBefore);
@@ -694,9 +713,9 @@ TEST(Replace, ARunAfterTheLastRenameFinishesTheAutosave) {
            "        %s\n"
            "Info:   The clean written, checked and renamed to\n"
            "        %s/Qrvdata.sds\n"
-           "Info:   Done! Qrvdata.sds is the clean, with %kept objects.\n"
+           "Info:   Done! Qrvdata.sds is the cleaned database, with %kept objects.\n"
            "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-           "        The autosave folder's Qrvdata.sds is the clean too.\n"
+           "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"
            "        You can start your server now.\n"
            "\nPress any key to exit...",
            w)))
@@ -725,7 +744,7 @@ TEST(Replace, ARunAfterTheLastRenameLeavesALaterAutosave) {
            "Info:   The autosave folder's Qrvdata.sds is not the cleaned database: the server\n"
            "        has saved there since it was put in place. It is left as it is:\n"
            "        %s/Qrvdata.sds\n"
-           "Info:   Done! Qrvdata.sds is the clean, with %kept objects.\n"
+           "Info:   Done! Qrvdata.sds is the cleaned database, with %kept objects.\n"
            "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
            "        The autosave folder's Qrvdata.sds is the server's own later save (see "
            "above).\n"
@@ -857,11 +876,11 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        "Info:   The clean written, checked and renamed to\n"
        "        %s/Qrvdata.sds\n"
        "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its clean.\n"
-       "Info:   Done! Qrvdata.sds is the clean, with %kept objects.\n"
+       "Info:   Done! Qrvdata.sds is the cleaned database, with %kept objects.\n"
        "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        The autosave folder's Qrvdata.sds is the clean too.\n"
+       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"
        "        You can start your server now.\n",
        0},
       {"links refused (EPERM), the copy cannot be made",
@@ -945,7 +964,7 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
       {"the folder sync fails",
        AutosaveLayout::kFile,
        {{"QRV_FAIL_FOLDER", "sync"}},
-       "        The autosave folder's Qrvdata.sds is the clean too.\n"
+       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"
        "        You can start your server now.\n",
        0},
   };
@@ -972,6 +991,16 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
     EXPECT_EQ(second.status, 0) << second.out;
     expectInvariants(w, {}, "after the second run");
     expectFinished(w, "after the second run");
+    // Its closing lines name both backups, whichever run made them.
+    EXPECT_NE(
+        second.out.find("        The old Qrvdata.sds is kept as " + std::string(kBackup) + "\n"),
+        std::string::npos)
+        << second.out;
+    if (!fs::exists(w.saved(kBackup))) continue;
+    EXPECT_NE(
+        second.out.find("        The old autosave is kept as\n        " + w.saved(kBackup) + "\n"),
+        std::string::npos)
+        << second.out;
   }
 }
 

@@ -85,8 +85,10 @@ Code judgeAutosave(Autosave& autosave, const CertifiedClean& certified) {
   certifyAutosave(autosave, certified);
   const WholeFile& database = certified.input.file;
   const WholeFile& loaded = autosave.loaded;
-  if (!autosave.alreadyClean && loaded.identity.modified > database.identity.modified &&
-      !sameBytes(loaded, database)) {
+  autosave.newer = !autosave.alreadyClean &&
+                   loaded.identity.modified > database.identity.modified &&
+                   !sameBytes(loaded, database);
+  if (autosave.newer) {
     sayWithName(text::kAutosaveNewer, timeText(localTimeOf(loaded.identity.modified)),
                 text::kAutosaveNewerThan);
     sayWithName("", timeText(localTimeOf(database.identity.modified)), text::kAutosaveNewerEnd);
@@ -148,6 +150,10 @@ Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std:
     if (autosave.alreadyClean) {
       progress.autosaveClean = true;
       sayWithName(text::kAutosaveAlreadyClean, autosave.file, text::kAutosaveAlreadyCleanEnd);
+      // An earlier run put it there after its backup: that backup is the way
+      // back, and is named as one made now would be.
+      const std::string kept = newestBackup(autosave.folder, stamp);
+      if (!kept.empty()) progress.autosaveBackup = autosave.folder + kPathSeparator + kept;
       return Code::kDone;
     }
     const BackupResult backup = backUp(autosave.file.c_str(), autosave.folder + kPathSeparator,

@@ -22,6 +22,9 @@ struct Autosave {
   std::string file;    // its Qrvdata.sds
   WholeFile loaded;    // kFile
   bool alreadyClean = false;
+  bool newer = false;  // saved after the database, and other than it
+  // No autosave folder was found where the server keeps one.
+  bool notFound() const { return state == kNoFolder || state == kNoParent; }
   bool needsClean() const { return (state == kNoFile || state == kFile) && !alreadyClean; }
 };
 

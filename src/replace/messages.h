@@ -179,18 +179,27 @@ inline constexpr char kReadOnly[] =
 inline constexpr char kReplaced[] =
     "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its clean.\n";
 
-// The end of a run that finished.
-inline constexpr char kDone[] = "Info:   Done! Qrvdata.sds is the clean, with {count} objects.\n";
+// The end of a run that finished: what it made and found, then either that
+// the server may start or what is left to do first.
+inline constexpr char kDone[] =
+    "Info:   Done! Qrvdata.sds is the cleaned database, with {count} objects.\n";
 inline constexpr char kDoneBackup[] = "        The old Qrvdata.sds is kept as ";
 inline constexpr char kDoneAutosaveBackup[] = "        The old autosave is kept as\n        ";
 inline constexpr char kDoneBackupEnd[] = "\n";
 inline constexpr char kDoneAutosaveClean[] =
-    "        The autosave folder's Qrvdata.sds is the clean too.\n";
+    "        The autosave folder's Qrvdata.sds is the cleaned database too.\n";
 inline constexpr char kDoneNoAutosave[] =
     "        Nothing was copied to an autosave folder (see above).\n";
 inline constexpr char kDoneAutosaveSavedSince[] =
     "        The autosave folder's Qrvdata.sds is the server's own later save (see above).\n";
 inline constexpr char kDoneStart[] = "        You can start your server now.\n";
+inline constexpr char kDoneLeftToDo[] = "        Left to do before you start your server:\n";
+inline constexpr char kDoneCheckNewerAutosave[] =
+    "        - The old autosave was newer than the old Qrvdata.sds: if the server saved its\n"
+    "          latest world there, go back and clean that one instead (see the guide).\n";
+inline constexpr char kDoneCopyByHand[] =
+    "        - If the server keeps an autosave, copy Qrvdata.sds into its folder by hand\n"
+    "          (see the guide, \"By hand\").\n";
 
 // What a failure after the first change leaves, then its error line.
 inline constexpr char kStateNotReplaced[] =

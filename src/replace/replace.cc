@@ -133,6 +133,7 @@ Code finishEarlierRun() {
   Autosave autosave;
   Code code = findAutosave(autosave);
   if (code != Code::kDone) return code;
+  progress.autosaveByHand = autosave.notFound();
   certifyAutosave(autosave, certified);
   if (autosave.state == Autosave::kFile && !autosave.alreadyClean) {
     progress.autosaveSavedSince = true;
@@ -200,6 +201,8 @@ ReplaceCode replaceDatabase() {
   // The changes, each on the disk before the next.
   const std::string stamp = backupStamp(localTimeNow());
   Progress progress;
+  progress.autosaveWasNewer = autosave.newer;
+  progress.autosaveByHand = autosave.notFound();
   const BackupResult backup = backUp(kInputFileName, "", input.file, stamp, window);
   code = reportBackup(backup, kDatabaseBackup, progress, progress.backup);
   if (code == Code::kDone) code = putAutosave(autosave, certified, stamp, progress);

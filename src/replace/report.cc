@@ -78,7 +78,13 @@ Code sayDone(const Progress& progress, int32_t count) {
   say(progress.autosaveClean        ? text::kDoneAutosaveClean
       : progress.autosaveSavedSince ? text::kDoneAutosaveSavedSince
                                     : text::kDoneNoAutosave);
-  say(text::kDoneStart);
+  if (!progress.autosaveWasNewer && !progress.autosaveByHand) {
+    say(text::kDoneStart);
+    return Code::kDone;
+  }
+  say(text::kDoneLeftToDo);
+  if (progress.autosaveWasNewer) say(text::kDoneCheckNewerAutosave);
+  if (progress.autosaveByHand) say(text::kDoneCopyByHand);
   return Code::kDone;
 }
 

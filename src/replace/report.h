@@ -17,6 +17,10 @@ struct Progress {
   bool autosaveClean = false;  // the autosave's Qrvdata.sds is the clean
   // A run after the last rename found the server's own save there since.
   bool autosaveSavedSince = false;
+  // Left to do before the server starts: an autosave newer than the
+  // database to look at, or none found here to put the clean in.
+  bool autosaveWasNewer = false;
+  bool autosaveByHand = false;
   bool replaced = false;  // Qrvdata.sds is the clean
 };
 
