@@ -221,21 +221,21 @@ TEST(Faults, OutputStageFailures) {
       // Known before anything goes: the old output stays.
       {"a disk too small for the clean",
        oldOutput,
-       "Fatal:  The disk has 1000 bytes free here, and the clean needs " +
+       "Fatal:  Not enough room for Qrvdata.out: the disk has 1000 bytes free here,\n"
+       "        and the cleaned database needs " +
            std::to_string(cleanLength) +
-           ". Make room\n"
-           "        on the disk (or move the database folder to a disk with room), then run this\n"
-           "        again.\n" +
+           ". Make room on the disk, or move\n"
+           "        the database folder to a disk with room; then run this again.\n" +
            untouched + notWritten,
        kUntouched,
        {.args = {}, .seams = {{"QRV_FREE_SPACE", "997"}}}},
       {"a disk too small for the clean, no old output",
        [](const TempDir&) {},
-       "Fatal:  The disk has 997 bytes free here, and the clean needs " +
+       "Fatal:  Not enough room for Qrvdata.out: the disk has 997 bytes free here,\n"
+       "        and the cleaned database needs " +
            std::to_string(cleanLength) +
-           ". Make room\n"
-           "        on the disk (or move the database folder to a disk with room), then run this\n"
-           "        again.\n" +
+           ". Make room on the disk, or move\n"
+           "        the database folder to a disk with room; then run this again.\n" +
            noOutput + notWritten,
        kUntouched,
        {.args = {}, .seams = {{"QRV_FREE_SPACE", "997"}}}},
