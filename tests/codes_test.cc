@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "run/cleaner.h"
 #include "replace/replace.h"
+#include "run/cleaner.h"
 #include "setcount/set_count.h"
 
 namespace qrv {

@@ -222,17 +222,27 @@ TEST(Faults, OutputStageFailures) {
       // Known before anything goes: the old output stays.
       {"a disk too small for the clean",
        oldOutput,
-       "Fatal:  The disk has 1000 bytes free here, and the clean needs " +
+       "Fatal:  Not enough room for Qrvdata.out: the disk has 1000 bytes free here,\n"
+       "        and the cleaned database needs " +
            std::to_string(cleanLength) +
-           ". Make room\n"
-           "        on the disk (or move the database folder to a disk with room), then run this\n"
-           "        again.\n" +
+           ". Make room on the disk, or move\n"
+           "        the database folder to a disk with room; then run this again.\n" +
            untouched + notWritten,
+       kUntouched,
+       {.args = {}, .seams = {{"QRV_FREE_SPACE", "997"}}}},
+      {"a disk too small for the clean, no old output",
+       [](const TempDir&) {},
+       "Fatal:  Not enough room for Qrvdata.out: the disk has 997 bytes free here,\n"
+       "        and the cleaned database needs " +
+           std::to_string(cleanLength) +
+           ". Make room on the disk, or move\n"
+           "        the database folder to a disk with room; then run this again.\n" +
+           noOutput + notWritten,
        kUntouched,
        {.args = {}, .seams = {{"QRV_FREE_SPACE", "997"}}}},
       {"a folder it may not write",
        readOnly,
-       "Fatal:  Couldn't create Qrvdata.out.tmp: Permission denied.\n" + untouched + notWritten,
+       "Fatal:  Couldn't create Qrvdata.out.tmp: Permission denied.\n" + noOutput + notWritten,
        kUntouched,
        {.args = {}, .asNobody = true}},
       {"a folder it may not write, an old output in it",
@@ -382,7 +392,7 @@ TEST(Faults, TheStateSaidAfterEachStepIsTheFolders) {
         const std::string at = std::string(cleaner ? "qrvclean" : "qrvsetcount") + ", " +
                                step.call + (old ? ", old output" : ", none") + "\n" + run.out;
         const bool gone = cleaner && step.oldGone;
-        const std::string state = cleaner ? (gone ? noOutput : untouched) : "";
+        const std::string state = cleaner ? (gone || !old ? noOutput : untouched) : "";
         const std::string refusal =
             cleaner
                 ? "Fatal:  Couldn't open file!\nFatal:  Error (-6) encountered. Shutting down.\n"
@@ -423,12 +433,15 @@ TEST(Faults, InputChecksThatFail) {
     std::string ending;
     int status;
     bool outputLeft;
+    bool old = true;  // an old Qrvdata.out stands before the run
   } kCases[] = {
       // qrvclean looks before the old output goes, and again before the rename.
       {true, "load", cannotCheck + untouched + "Fatal:  Error (-1) encountered. Shutting down.\n",
        255, true},
       {true, "write", cannotCheck + noOutput + "Fatal:  Error (-6) encountered. Shutting down.\n",
        250, false},
+      {true, "load", cannotCheck + noOutput + "Fatal:  Error (-1) encountered. Shutting down.\n",
+       255, false, false},
       {false, "load", cannotCheck + untouched + "Fatal:  Error (-8) encountered. Shutting down.\n",
        248, true},
       {false, "write", cannotCheck + untouched + "Fatal:  Error (-8) encountered. Shutting down.\n",
@@ -439,12 +452,12 @@ TEST(Faults, InputChecksThatFail) {
       TempDir dir;
       writeFile(dir.file("Qrvdata.sds"), db);
       const std::vector<uint8_t> before = c.cleaner ? std::vector<uint8_t>{4, 5, 6} : clean;
-      writeFile(dir.file("Qrvdata.out"), before);
+      if (c.old) writeFile(dir.file("Qrvdata.out"), before);
       const RunResult run = runProgram(
           c.cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path,
           {.args = {}, .seams = {{"QRV_MOVE_INPUT_AT", c.point}, {"QRV_MOVE_INPUT", failing}}});
       const std::string at = std::string(c.cleaner ? "qrvclean, " : "qrvsetcount, ") + failing +
-                             " from " + c.point + "\n" + run.out;
+                             " from " + c.point + (c.old ? "" : ", none") + "\n" + run.out;
       EXPECT_EQ(run.status, c.status) << at;
       EXPECT_TRUE(run.out.ends_with(c.ending + "\nPress any key to exit...")) << at;
       EXPECT_EQ(run.err, "") << at;

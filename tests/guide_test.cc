@@ -1,12 +1,14 @@
 // The operator's guide (docs/operators-guide.md) as an operator uses it:
-// they look up the first "Fatal:" line on their screen, knowing the program
-// they ran and the error number it ended with. So every such line must have
-// a row that quotes it and names that program and number, and no row may
-// name one the line never comes with; the table below says which line comes
-// with which. Every quote of a console text must be the text byte for byte,
-// within one screen line, and stay on one line in the release's README.txt,
-// or searching the guide for what the screen says finds nothing. It reads
-// texts; it counts nothing.
+// they search it for the words on their screen, knowing the program they
+// ran and the error line it ended with. So every line an operator acts on
+// has a table row that quotes its leading words, and every quote is the
+// screen's words byte for byte: no quote holds a number the run fills in
+// (the guide writes a capital letter outside the quote there), and none runs
+// across a screen line, a line of the guide or a line of the release's
+// README.txt. A row of a "Fatal:" line names the programs and error numbers
+// it comes with, and quotes the error line of each, as the programs' own
+// arrays of codes give it; the table below says which line comes with which.
+// It reads texts; it counts nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "replace/replace.h"
+#include "run/cleaner.h"
+#include "setcount/set_count.h"
+
 namespace qrv::test {
 namespace {
 
@@ -30,22 +36,23 @@ namespace {
 using Printed = std::pair<std::string, int>;
 
 struct GuideLine {
-  const char* quote;  // as the guide quotes it: a capital letter for a number
+  const char* quote;  // the line's leading words, as the guide quotes them
   std::vector<Printed> printedWith;
 };
 
-// Every "Fatal:" line that opens a failure, as the guide quotes it, and the
-// programs and codes it is printed with (run/cleaner.cc, setcount/set_count.cc,
-// replace/replace.cc with replace/messages.h, stage/input.h,
-// stage/cleaned_output.cc). The error lines themselves are left out: they
-// name their code.
+// Every "Fatal:" line that opens a failure, by its leading words (up to its
+// first number or name, or the words after a number it begins with), and
+// the programs and codes it is printed with (run/cleaner.cc,
+// setcount/set_count.cc, replace/replace.cc with replace/messages.h,
+// stage/input.h, stage/cleaned_output.cc). The error lines themselves are
+// left out: they come from each program's array of codes.
 const std::vector<GuideLine> kLines = {
     // qrvclean: the same words for an input that cannot be loaded and, after
     // the line that says why, for a clean that could not be written.
     {"Fatal:  Couldn't open file!", {{"qrvclean", -1}, {"qrvclean", -6}}},
     {"Fatal:  Not enough memory to hold the database.", {{"qrvclean", -1}}},
-    {"Fatal:  The number of objects found was F, but", {{"qrvclean", -3}}},
-    {"Fatal:  N objects unaccounted for during sort process.", {{"qrvclean", -4}}},
+    {"Fatal:  The number of objects found was", {{"qrvclean", -3}}},
+    {"objects unaccounted for during sort process.", {{"qrvclean", -4}}},
     {"Fatal:  Not enough memory for the record tables.", {{"qrvclean", -6}}},
     {"Fatal:  Not enough memory for the text image.", {{"qrvclean", -6}}},
     {"Fatal:  Not enough memory to read the filtered database back.", {{"qrvclean", -6}}},
@@ -62,20 +69,18 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  Couldn't open Qrvdata.out:", {{"qrvsetcount", -1}, {"qrvreplace", -2}}},
     {"Fatal:  Couldn't look at Qrvdata.out:", {{"qrvsetcount", -1}, {"qrvreplace", -2}}},
     {"Fatal:  Couldn't read Qrvdata.out:", {{"qrvsetcount", -1}, {"qrvreplace", -2}}},
-    {"Fatal:  Qrvdata.out is N bytes long, shorter than the clean of Qrvdata.sds",
+    {"Fatal:  Qrvdata.out is too short to be the cleaned Qrvdata.sds: it has",
      {{"qrvsetcount", -2}, {"qrvreplace", -3}}},
-    {"Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds",
+    {"Fatal:  Qrvdata.out is too long to be the cleaned Qrvdata.sds, which has",
      {{"qrvsetcount", -2}, {"qrvreplace", -3}}},
-    {"Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte N",
+    {"Fatal:  Qrvdata.out is not the cleaned Qrvdata.sds: the two differ at byte",
      {{"qrvsetcount", -2}, {"qrvreplace", -3}}},
     {"Fatal:  Couldn't read Qrvdata.sds! Qrvdata.out can only be checked against it.",
      {{"qrvsetcount", -3}}},
     {"Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.",
      {{"qrvsetcount", -3}, {"qrvreplace", -5}}},
-    {"Fatal:  Qrvdata.sds holds F objects but its header says H, so qrvclean",
-     {{"qrvsetcount", -4}, {"qrvreplace", -6}}},
-    {"Fatal:  N objects of Qrvdata.sds are unaccounted for, so qrvclean cannot",
-     {{"qrvsetcount", -4}, {"qrvreplace", -6}}},
+    {"Fatal:  Qrvdata.sds cannot be cleaned: it holds", {{"qrvsetcount", -4}, {"qrvreplace", -6}}},
+    {"Fatal:  Qrvdata.sds cannot be cleaned:", {{"qrvsetcount", -4}, {"qrvreplace", -6}}},
     {"Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked), and the",
      {{"qrvsetcount", -5}}},
     {"Fatal:  Couldn't write the new Qrvdata.out!", {{"qrvsetcount", -6}}},
@@ -88,23 +93,18 @@ const std::vector<GuideLine> kLines = {
      {{"qrvreplace", -1}}},
     {"Fatal:  Couldn't read that backup, so Qrvdata.out is missing and nothing says that",
      {{"qrvreplace", -1}}},
-    {"Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not the clean of that backup with",
+    {"Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not that backup, cleaned and",
      {{"qrvreplace", -1}}},
-    {"Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be the clean.",
-     {{"qrvreplace", -2}}},
+    {"Fatal:  Qrvdata.out cannot be looked at, so it cannot be checked.", {{"qrvreplace", -2}}},
     {"Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked). Nothing was",
      {{"qrvreplace", -2}}},
-    {"Fatal:  Qrvdata.out is the clean of Qrvdata.sds, but its header says H objects",
+    {"Fatal:  Qrvdata.out is the cleaned Qrvdata.sds, but its count is not set: its",
      {{"qrvreplace", -4}}},
-    {"Fatal:  No object count can be right in the header of the clean of Qrvdata.sds: run",
+    {"Fatal:  No object count can be right in the header of the cleaned Qrvdata.sds:",
      {{"qrvreplace", -4}}},
     {"Fatal:  Couldn't read Qrvdata.sds! Nothing was changed.", {{"qrvreplace", -5}}},
-    {"Fatal:  The autosave folder's disk has F bytes free, and the clean needs N",
-     {{"qrvreplace", -7}}},
-    {"Fatal:  The autosave folder's disk has F bytes free, and the clean and the copied",
-     {{"qrvreplace", -7}}},
-    {"Fatal:  The database folder's disk has F bytes free, and the copied backup of",
-     {{"qrvreplace", -7}}},
+    {"Fatal:  Not enough room in the autosave folder: its disk has", {{"qrvreplace", -7}}},
+    {"Fatal:  Not enough room in the database folder: its disk has", {{"qrvreplace", -7}}},
     {"Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or",
      {{"qrvreplace", -8}}},
     {"Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to",
@@ -122,15 +122,8 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  Couldn't check that the autosave folder's Qrvdata.sds did not change while this",
      {{"qrvreplace", -11}}},
     // A copy made as a backup (-10 for Qrvdata.sds's, -11 for the
-    // autosave's), or the clean made in the autosave folder (-11).
+    // autosave's), or the cleaned database made in the autosave folder (-11).
     {"Fatal:  Every backup name of this second is taken, the last",
-     {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  Couldn't create", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  Couldn't write", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  Couldn't flush", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  Couldn't read back", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  Couldn't rename", {{"qrvreplace", -10}, {"qrvreplace", -11}}},
-    {"Fatal:  The disk has F bytes free here, and the copy needs N. Make room",
      {{"qrvreplace", -10}, {"qrvreplace", -11}}},
     {"Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds:", {{"qrvreplace", -12}}},
     // Lines of more than one program (stage/messages.h and the same
@@ -147,21 +140,68 @@ const std::vector<GuideLine> kLines = {
      {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}, {"qrvreplace", -9}}},
     {"Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).",
      {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}}},
-    {"Fatal:  Qrvdata.out.tmp, left by an earlier run or put there by another program, is in",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}}},
-    {"Fatal:  Couldn't create Qrvdata.out.tmp:", {{"qrvclean", -6}, {"qrvsetcount", -6}}},
-    {"Fatal:  Couldn't remove the old Qrvdata.out:", {{"qrvclean", -6}}},
-    {"Fatal:  Couldn't write Qrvdata.out.tmp:", {{"qrvclean", -6}, {"qrvsetcount", -6}}},
-    {"Fatal:  Couldn't flush Qrvdata.out.tmp to the disk:",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}}},
-    {"Fatal:  Couldn't read back Qrvdata.out.tmp:", {{"qrvclean", -6}, {"qrvsetcount", -6}}},
-    {"Fatal:  Couldn't rename Qrvdata.out.tmp to Qrvdata.out:",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}}},
-    {"Fatal:  Qrvdata.out.tmp read back other than it was written: the disk, or its",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}}},
-    {"Fatal:  The disk has F bytes free here, and the clean needs N. Make room",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -11}}},
+    // A sealed file's stop, the file's name filled in: Qrvdata.out.tmp for
+    // qrvclean and qrvsetcount, a backup's copy (-10) or the autosave's new
+    // file (-11) for qrvreplace.
+    {", left by an earlier run or put there by another program, is in",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't create",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't remove the old", {{"qrvclean", -6}}},
+    {"Fatal:  Couldn't write",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't flush",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't read back",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Couldn't rename",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"read back other than it was written: the disk, or its",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Not enough room for",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
 };
+
+// The "Info:" lines that only say what a run is doing, or that it goes on as
+// it should, by their leading words: nothing to act on, so no row. Every
+// other "Info:" line, and every line of the state a run leaves (a text that
+// begins on a continuation line), has a row.
+const std::vector<std::string> kProgressLines = {
+    "Info:   Database opened.",
+    "Info:   Reading database into the buffer...",
+    "Info:   Now counting objects manually, to be sure value is correct...",
+    "Info:   Objects found match the database object count.",
+    "Info:   Sorting objects, this may take a few minutes.",
+    "Info:   Finished object sorting.",
+    "Info:   Database clean is in progress...",
+    "Info:   Getting new object count...",
+    "Info:   New object count is:",
+    "Info:   Database object count:",
+    "Info:   File object count:",
+    "Info:   Qrvdata.sds read.",
+    "Info:   The backup read.",
+    "Info:   Cleaning it again in memory, to check Qrvdata.out against it...",
+    "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...",
+    "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with",
+    "Info:   Writing",
+    "Info:   Object count changed from",
+    "Info:   The autosave folder is",
+    "Info:   Qrvdata.sds backed up as",
+    "Info:   Qrvdata.sds copied and checked as",
+    "Info:   The autosave folder's Qrvdata.sds backed up (a link) as",
+    "Info:   The autosave folder's Qrvdata.sds copied and checked as",
+    "Info:   The cleaned database written there, checked and renamed to",
+    "Info:   Qrvdata.out renamed to Qrvdata.sds, replacing the old one.",
+};
+
+constexpr char kFatal[] = "Fatal:  ";
+constexpr char kInfo[] = "Info:   ";
+constexpr char kContinued[] = "        ";
+constexpr char kErrorLineStart[] = "Fatal:  Error (";
+
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
 
 std::string readText(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -172,12 +212,13 @@ std::string readText(const std::filesystem::path& path) {
 
 // Each console text of the sources' message tables (every header under
 // src/ that defines one), split into its screen lines: the string literals
-// joined, escapes kept as they are but for the line ends and backslashes.
-std::vector<std::string> consoleLines() {
+// joined, escapes kept as they are but for the line ends and backslashes. A
+// "{name}" stands where the run writes a number.
+std::vector<std::vector<std::string>> consoleTexts() {
   const std::regex definition(
       R"re(inline constexpr char k\w+\[\] =((?:\s*"(?:[^"\\]|\\.)*")+);)re");
   const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
-  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> texts;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(std::string(QRV_SOURCE_DIR) + "/src")) {
     if (entry.path().extension() != ".h") continue;
@@ -193,58 +234,109 @@ std::vector<std::string> consoleLines() {
       text = std::regex_replace(text, std::regex(R"(\\n)"), "\n");
       text = std::regex_replace(text, std::regex(R"(\\\\)"), "\\");
       text = std::regex_replace(text, std::regex(R"(\\")"), "\"");
+      std::vector<std::string> lines;
       std::istringstream split(text);
       for (std::string line; std::getline(split, line);) lines.push_back(line);
+      texts.push_back(lines);
     }
   }
+  return texts;
+}
+
+template <typename Code, size_t N>
+void addErrorLines(const char* program, const CodeLine<Code> (&codes)[N],
+                   std::map<Printed, std::string>& lines) {
+  for (const CodeLine<Code>& c : codes) {
+    if (static_cast<int>(c.code) == 0) continue;
+    std::string line = errorLine(c.code);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines[{program, static_cast<int>(c.code)}] = line;
+  }
+}
+
+// The error line of every failure code of every program.
+std::map<Printed, std::string> errorLines() {
+  std::map<Printed, std::string> lines;
+  addErrorLines("qrvclean", kExitCodes, lines);
+  addErrorLines("qrvsetcount", kSetCountCodes, lines);
+  addErrorLines("qrvreplace", kReplaceCodes, lines);
   return lines;
 }
 
-// The "{name}"s a run fills in with words (a file's name, what needs room),
-// not with a number.
-const std::set<std::string> kWordNames = {"new", "final", "what"};
+// Every screen line a program can print, the error lines included.
+std::vector<std::string> consoleLines() {
+  std::vector<std::string> lines;
+  for (const auto& text : consoleTexts()) lines.insert(lines.end(), text.begin(), text.end());
+  for (const auto& [printed, line] : errorLines()) lines.push_back(line);
+  return lines;
+}
 
-// Whether `quote`, from `j` on, is the start of `line` from `i` on: a
-// capital letter of the quote standing for each "{name}" the run fills in
-// with a number, any words for one it fills in with words.
-bool startsLineAt(const std::string& line, size_t i, const std::string& quote, size_t j) {
-  for (; j < quote.size(); ++j, ++i) {
-    if (i >= line.size()) return false;
-    if (line[i] == '{') {
-      const size_t close = line.find('}', i);
-      if (kWordNames.count(line.substr(i + 1, close - i - 1)) != 0) {
-        for (size_t end = j; end <= quote.size(); ++end) {
-          if (startsLineAt(line, close + 1, quote, end)) return true;
-        }
-        return false;
+// The words of a line between the numbers the run fills in.
+std::vector<std::string> literalPieces(const std::string& line) {
+  std::vector<std::string> pieces;
+  size_t at = 0;
+  for (size_t open; (open = line.find('{', at)) != std::string::npos;) {
+    pieces.push_back(line.substr(at, open - at));
+    at = line.find('}', open) + 1;
+  }
+  pieces.push_back(line.substr(at));
+  return pieces;
+}
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// What an operator searches for: the line's words up to its first number,
+// or, when it begins with one, the words after it.
+std::string leadingWords(const std::string& line) {
+  for (const std::string& piece : literalPieces(line)) {
+    const std::string words = trimmed(piece);
+    if (!words.empty() && words != "Fatal:" && words != "Info:") return words;
+  }
+  return "";
+}
+
+int wordCount(const std::string& text) {
+  std::istringstream split(text);
+  int count = 0;
+  for (std::string word; split >> word;) ++count;
+  return count;
+}
+
+// Whether a search for `quote` finds a line with these leading words: the
+// quote is all of them, or their start up to a word's end and three words
+// or more besides the "Fatal:" or "Info:" it may begin with.
+bool finds(const std::string& quote, const std::string& leading) {
+  if (quote.empty() || !startsWith(leading, quote)) return false;
+  if (quote.size() == leading.size()) return true;
+  const bool prefixed = startsWith(quote, kFatal) || startsWith(quote, kInfo);
+  return leading[quote.size()] == ' ' && wordCount(quote) - (prefixed ? 1 : 0) >= 3;
+}
+
+// A line an operator may look up: a "Fatal:" or "Info:" line, or the first
+// line of a text that begins on a continuation line (what a failure left).
+// Error lines aside.
+struct LookedUp {
+  std::string line;
+  bool fatal;
+};
+
+std::vector<LookedUp> linesToLookUp() {
+  std::vector<LookedUp> lines;
+  for (const auto& text : consoleTexts()) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const std::string& line = text[i];
+      if (startsWith(line, kErrorLineStart)) continue;
+      const bool state = i == 0 && startsWith(line, kContinued) && !trimmed(line).empty();
+      if (startsWith(line, kFatal) || startsWith(line, kInfo) || state) {
+        lines.push_back({line, startsWith(line, kFatal)});
       }
-      if (!std::isupper(static_cast<unsigned char>(quote[j]))) return false;
-      i = close;
-      continue;
-    }
-    if (line[i] != quote[j]) return false;
-  }
-  return true;
-}
-
-bool startsLine(const std::string& line, const std::string& quote) {
-  return startsLineAt(line, 0, quote, 0);
-}
-
-bool startsSomeLine(const std::vector<std::string>& lines, const std::string& quote) {
-  for (const std::string& line : lines) {
-    if (startsLine(line, quote)) return true;
-  }
-  return false;
-}
-
-bool withinSomeLine(const std::vector<std::string>& lines, const std::string& quote) {
-  for (const std::string& line : lines) {
-    for (size_t at = 0; at < line.size(); ++at) {
-      if (startsLine(line.substr(at), quote)) return true;
     }
   }
-  return false;
+  return lines;
 }
 
 // The guide as the test reads it: the file less its leading comment for
@@ -267,29 +359,39 @@ std::vector<std::string> codeSpans(const std::string& text) {
 }
 
 bool isLineQuote(const std::string& span) {
-  return span.rfind("Fatal:  ", 0) == 0 || span.rfind("Info:   ", 0) == 0;
+  return startsWith(span, "Fatal:") || startsWith(span, "Info:");
 }
 
-// A table row of the guide that quotes a "Fatal:" line: what its first cell
-// names (the programs and codes before the first quote) and quotes.
+bool isKey(const std::string& span) {
+  return std::any_of(kLines.begin(), kLines.end(),
+                     [&](const GuideLine& known) { return span == known.quote; });
+}
+
+// A table row of the guide: its first cell, what that names (the programs
+// and codes before its first quote of a line), its code spans, and those of
+// the whole row.
 struct Row {
   std::string text;
   std::set<Printed> named;
-  std::vector<std::string> quoted;
+  std::vector<std::string> spans;
+  std::vector<std::string> rowSpans;
 };
 
-std::vector<Row> rowsQuotingLines(const std::string& guide) {
+std::vector<Row> tableRows(const std::string& guide) {
   std::vector<Row> rows;
   std::istringstream lines(guide);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("| ", 0) != 0) continue;
+    if (!startsWith(line, "| ") || startsWith(line, "|-")) continue;
     const std::string cell = line.substr(2, line.find(" |", 1) - 2);
-    Row row{cell, {}, {}};
-    for (const std::string& span : codeSpans(cell)) {
-      if (span.rfind("Fatal:  ", 0) == 0) row.quoted.push_back(span);
+    Row row{cell, {}, codeSpans(cell), codeSpans(line)};
+    size_t namesEnd = cell.size();
+    for (const std::string& span : row.spans) {
+      if (isLineQuote(span) || isKey(span)) {
+        namesEnd = cell.find("`" + span + "`");
+        break;
+      }
     }
-    if (row.quoted.empty()) continue;
-    const std::string names = cell.substr(0, cell.find("`Fatal:  "));
+    const std::string names = cell.substr(0, namesEnd);
     const std::regex token(R"(qrvclean|qrvsetcount|qrvreplace|-\d+)");
     std::string program;
     for (auto t = std::sregex_iterator(names.begin(), names.end(), token);
@@ -315,19 +417,29 @@ std::string describe(const std::set<Printed>& printed) {
 }
 
 TEST(Guide, TableOfLinesHoldsTheProgramsOwnLines) {
-  const std::vector<std::string> lines = consoleLines();
+  const std::vector<LookedUp> lines = linesToLookUp();
   ASSERT_FALSE(lines.empty());
   for (const GuideLine& known : kLines) {
-    EXPECT_TRUE(startsSomeLine(lines, known.quote))
-        << "\"" << known.quote << "\" is not how any console line starts";
+    EXPECT_TRUE(std::any_of(
+        lines.begin(), lines.end(),
+        [&](const LookedUp& l) { return l.fatal && finds(known.quote, leadingWords(l.line)); }))
+        << "\"" << known.quote << "\" is not the leading words of any Fatal: line";
   }
   // Every line that opens a failure is known, so a new one cannot go
   // without a row.
-  for (const std::string& line : lines) {
-    if (line.rfind("Fatal:  ", 0) != 0 || line.rfind("Fatal:  Error (-", 0) == 0) continue;
-    bool found = false;
-    for (const GuideLine& known : kLines) found = found || startsLine(line, known.quote);
-    EXPECT_TRUE(found) << "\"" << line << "\" is not in this test's table: add it, then its row";
+  for (const LookedUp& line : lines) {
+    if (!line.fatal) continue;
+    const std::string leading = leadingWords(line.line);
+    EXPECT_TRUE(std::any_of(kLines.begin(), kLines.end(),
+                            [&](const GuideLine& known) { return finds(known.quote, leading); }))
+        << "\"" << line.line << "\" is not in this test's table: add it by \"" << leading
+        << "\", then its row";
+  }
+  for (const std::string& progress : kProgressLines) {
+    EXPECT_TRUE(std::any_of(
+        lines.begin(), lines.end(),
+        [&](const LookedUp& l) { return !l.fatal && finds(progress, leadingWords(l.line)); }))
+        << "\"" << progress << "\" is no Info: line's leading words";
   }
 }
 
@@ -339,28 +451,55 @@ TEST(Guide, EveryRowNamesTheProgramsAndCodesOfItsLines) {
     }
     return map;
   }();
-  const std::vector<Row> rows = rowsQuotingLines(guideText());
-  ASSERT_FALSE(rows.empty()) << "no row of the guide quotes a Fatal: line";
+  const std::map<Printed, std::string> codes = errorLines();
+  ASSERT_FALSE(codes.empty());
   std::set<std::pair<std::string, Printed>> covered;
-  for (const Row& row : rows) {
+  std::set<Printed> named;
+  int rowsOfLines = 0;
+  for (const Row& row : tableRows(guideText())) {
+    const bool quotesLines = std::any_of(row.spans.begin(), row.spans.end(), [](const auto& s) {
+      return startsWith(s, kFatal) || isKey(s);
+    });
+    if (!quotesLines) continue;
+    ++rowsOfLines;
     EXPECT_FALSE(row.named.empty()) << "names no program and error: " << row.text;
-    for (const std::string& quote : row.quoted) {
-      const auto known = printedWith.find(quote);
-      if (known == printedWith.end()) {
-        ADD_FAILURE() << "\"" << quote << "\" is not in this test's table; row: " << row.text;
+    for (const Printed& p : row.named) {
+      named.insert(p);
+      const auto line = codes.find(p);
+      if (line == codes.end()) {
+        ADD_FAILURE() << p.first << " has no code " << p.second << "; row: " << row.text;
+      } else if (std::find(row.spans.begin(), row.spans.end(), line->second) == row.spans.end()) {
+        ADD_FAILURE() << "does not quote \"" << line->second << "\" for " << p.first << " "
+                      << p.second << "; row: " << row.text;
+      }
+    }
+    for (const std::string& span : row.spans) {
+      if (startsWith(span, kErrorLineStart)) {
+        EXPECT_TRUE(std::any_of(
+            row.named.begin(), row.named.end(),
+            [&](const Printed& p) { return codes.count(p) != 0 && codes.at(p) == span; }))
+            << "\"" << span << "\" is the error line of none of " << describe(row.named)
+            << "; row: " << row.text;
         continue;
       }
-      for (const Printed& named : row.named) {
-        if (known->second.count(named) != 0) {
-          covered.insert({quote, named});
+      if (!startsWith(span, kFatal) && !isKey(span)) continue;
+      const auto known = printedWith.find(span);
+      if (known == printedWith.end()) {
+        ADD_FAILURE() << "\"" << span << "\" is not in this test's table; row: " << row.text;
+        continue;
+      }
+      for (const Printed& p : row.named) {
+        if (known->second.count(p) != 0) {
+          covered.insert({span, p});
         } else {
-          ADD_FAILURE() << "\"" << quote << "\" is never printed by " << named.first << " with "
-                        << named.second << " (only with " << describe(known->second)
+          ADD_FAILURE() << "\"" << span << "\" is never printed by " << p.first << " with "
+                        << p.second << " (only with " << describe(known->second)
                         << "); row: " << row.text;
         }
       }
     }
   }
+  ASSERT_GT(rowsOfLines, 0) << "no row of the guide quotes a Fatal: line";
   for (const GuideLine& known : kLines) {
     for (const Printed& printed : known.printedWith) {
       EXPECT_EQ(covered.count({known.quote, printed}), 1u)
@@ -368,21 +507,56 @@ TEST(Guide, EveryRowNamesTheProgramsAndCodesOfItsLines) {
           << printed.second;
     }
   }
+  for (const auto& [printed, line] : codes) {
+    EXPECT_EQ(named.count(printed), 1u)
+        << "no row for " << printed.first << " " << printed.second << ", \"" << line << "\"";
+  }
+}
+
+TEST(Guide, EveryLineAnOperatorActsOnHasARow) {
+  std::vector<std::string> quoted;
+  for (const Row& row : tableRows(guideText())) {
+    quoted.insert(quoted.end(), row.rowSpans.begin(), row.rowSpans.end());
+  }
+  for (const LookedUp& line : linesToLookUp()) {
+    if (line.fatal) continue;  // the table of lines above holds them
+    const std::string leading = leadingWords(line.line);
+    const auto found = [&](const std::string& quote) { return finds(quote, leading); };
+    if (std::any_of(kProgressLines.begin(), kProgressLines.end(), found)) continue;
+    EXPECT_TRUE(std::any_of(quoted.begin(), quoted.end(), found))
+        << "no row of the guide quotes \"" << leading << "\" (\"" << line.line << "\")";
+  }
 }
 
 TEST(Guide, QuotesAreTheConsolesWordsWithinOneLine) {
   const std::vector<std::string> lines = consoleLines();
   const std::string guide = guideText();
+  const auto startsALine = [&](const std::string& span) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return startsWith(literalPieces(line).front(), span);
+    });
+  };
+  const auto withinALine = [&](const std::string& span) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      for (const std::string& piece : literalPieces(line)) {
+        if (piece.find(span) != std::string::npos) return true;
+      }
+      return false;
+    });
+  };
   for (const std::string& span : codeSpans(guide)) {
+    // A line's start, up to its first number at most.
     if (isLineQuote(span)) {
-      EXPECT_TRUE(startsSomeLine(lines, span)) << "no console line starts \"" << span << "\"";
+      EXPECT_TRUE(startsALine(span))
+          << "no console line starts \"" << span << "\", up to its first number";
       continue;
     }
     // Three words or more in a code span are always a quote; hex pairs aside.
-    const bool words = std::count(span.begin(), span.end(), ' ') >= 2;
+    const bool words = wordCount(span) >= 3;
     const bool hexPairs = std::regex_match(span, std::regex("[0-9A-F ]+"));
     if (words && !hexPairs) {
-      EXPECT_TRUE(withinSomeLine(lines, span)) << "no console line holds \"" << span << "\"";
+      EXPECT_TRUE(withinALine(span))
+          << "no console line holds \"" << span << "\" between its numbers";
     }
   }
   // A quote split across the lines of the file would be split in
@@ -420,6 +594,19 @@ TEST(Guide, ReleaseTextKeepsEveryQuoteOnOneLine) {
     if (span.find(' ') == std::string::npos) continue;
     EXPECT_NE(text.find("\"" + span + "\""), std::string::npos)
         << "\"" << span << "\" is not whole on one line of README.txt";
+  }
+}
+
+// A line of README.txt is wider than 80 columns only where one quote,
+// under its indent, is longer: a quote is never broken.
+TEST(Guide, ReleaseTextIsWiderThan80ColumnsOnlyForAQuote) {
+  const std::string text = releaseText();
+  const std::regex quoteAlone(R"re( *\(?"[^"]*"[.,:;)]*)re");
+  std::istringstream split(text);
+  for (std::string line; std::getline(split, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() <= 80) continue;
+    EXPECT_TRUE(std::regex_match(line, quoteAlone)) << line.size() << " columns: " << line;
   }
 }
 

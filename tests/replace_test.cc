@@ -42,7 +42,7 @@ std::string replacerTranscript(const std::string& body) {
   return "========================================================================\n"
          "qrvreplace\n"
          "                          Database Replacer\n"
-         "Backs up Qrvdata.sds and the autosave, then puts the clean in their place.\n"
+         "Backs up Qrvdata.sds and the autosave, then puts Qrvdata.out in their place.\n"
          "========================================================================\n"
          "\n" +
          body + "\nPress any key to exit...";
@@ -57,12 +57,13 @@ std::string certified(int32_t total, int32_t kept) {
          std::to_string(total) +
          "\n"
          "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n"
-         "Info:   Qrvdata.out is its clean, with its count: " +
+         "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: " +
          std::to_string(kept) + " objects.\n";
 }
 
 constexpr char kAutosaveAsItWas[] = "        The autosave folder's Qrvdata.sds is as it was.\n";
-constexpr char kAutosaveIsClean[] = "        The autosave folder's Qrvdata.sds is the clean.\n";
+constexpr char kAutosaveIsClean[] =
+    "        The autosave folder's Qrvdata.sds is the cleaned database.\n";
 
 std::string errorLine(int code) {
   return "Fatal:  Error (" + std::to_string(code) + ") encountered. Shutting down.\n";
@@ -304,7 +305,7 @@ TEST(Replace, HappyPaths) {
       {"an older autosave", AutosaveLayout::kFile, "Info:   The autosave folder is\n        %s\n",
        "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "Info:   The clean written, checked and renamed to\n"
+       "Info:   The cleaned database written there, checked and renamed to\n"
        "        %s/Qrvdata.sds\n",
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
@@ -318,7 +319,7 @@ TEST(Replace, HappyPaths) {
        "        and clean that one instead.\n",
        "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "Info:   The clean written, checked and renamed to\n"
+       "Info:   The cleaned database written there, checked and renamed to\n"
        "        %s/Qrvdata.sds\n",
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
@@ -331,7 +332,7 @@ TEST(Replace, HappyPaths) {
        "Info:   The autosave folder is\n        %s\n",
        "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "Info:   The clean written, checked and renamed to\n"
+       "Info:   The cleaned database written there, checked and renamed to\n"
        "        %s/Qrvdata.sds\n",
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
@@ -342,19 +343,19 @@ TEST(Replace, HappyPaths) {
        "Info:   The autosave folder is\n        %s\n",
        "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "Info:   The clean written, checked and renamed to\n"
+       "Info:   The cleaned database written there, checked and renamed to\n"
        "        %s/Qrvdata.sds\n",
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
        "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       {"an autosave that is already the clean", AutosaveLayout::kCleanFile,
        "Info:   The autosave folder is\n        %s\n",
-       "Info:   The autosave folder's Qrvdata.sds is already the clean:\n"
+       "Info:   The autosave folder's Qrvdata.sds is already the cleaned database:\n"
        "        %s/Qrvdata.sds\n",
        "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       {"an autosave folder without the file", AutosaveLayout::kNoFile,
        "Info:   The autosave folder is\n        %s\n",
-       "Info:   The clean written, checked and renamed to\n"
+       "Info:   The cleaned database written there, checked and renamed to\n"
        "        %s/Qrvdata.sds\n",
        "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       {"no autosave folder", AutosaveLayout::kNoFolder,
@@ -382,8 +383,7 @@ TEST(Replace, HappyPaths) {
                   "Info:   Qrvdata.sds backed up as Qrvdata.sds.2026-12-14_15-30-12.bak (a "
                   "link).\n" +
                   withFolder(c.afterBackup, folder) +
-                  "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its "
-                  "clean.\n"
+                  "Info:   Qrvdata.out renamed to Qrvdata.sds, replacing the old one.\n"
                   "Info:   Done! Qrvdata.sds is the cleaned database, with " +
                   std::to_string(w.kept) +
                   " objects.\n"
@@ -413,7 +413,7 @@ TEST(Replace, HappyPaths) {
                            : withFolder(
                                  "Info:   The autosave folder is\n        %s\n"
                                  "Info:   The autosave folder's Qrvdata.sds is already the "
-                                 "clean:\n"
+                                 "cleaned database:\n"
                                  "        %s/Qrvdata.sds\n",
                                  folder);
     EXPECT_EQ(
@@ -427,9 +427,9 @@ TEST(Replace, HappyPaths) {
             std::to_string(w.total) + "\nInfo:   File object count: " + std::to_string(w.total) +
             "\n"
             "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...\n"
-            "Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run "
-            "put it in\n"
-            "        place. Only what is missing is done now.\n" +
+            "Info:   Qrvdata.sds is that backup, cleaned and with its count set: an earlier "
+            "run\n"
+            "        put it in place. Only what is missing is done now.\n" +
             autosaveAgain + "Info:   Done! Qrvdata.sds is the cleaned database, with " +
             std::to_string(w.kept) +
             " objects.\n"
@@ -508,9 +508,9 @@ TEST(Replace, RefusalsChangeNothing) {
        "Info:   Database object count: %other\n"
        "Info:   File object count: %other\n"
        "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...\n"
-       "Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not the clean of that backup with\n"
-       "        its count. Run qrvclean, then qrvsetcount, in this folder first. Nothing was\n"
-       "        changed.\n",
+       "Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not that backup, cleaned and\n"
+       "        with its count set. Run qrvclean, then qrvsetcount, in this folder first.\n"
+       "        Nothing was changed.\n",
        -1},
       {"no Qrvdata.out, and the newest backup is no database",
        AutosaveLayout::kFile,
@@ -528,8 +528,8 @@ TEST(Replace, RefusalsChangeNothing) {
        "Info:   Database object count: 7\n"
        "Info:   File object count: %total\n"
        "Fatal:  Couldn't read that backup, so Qrvdata.out is missing and nothing says that\n"
-       "        Qrvdata.sds is a clean. Run qrvclean, then qrvsetcount, in this folder first.\n"
-       "        Nothing was changed.\n",
+       "        Qrvdata.sds is already cleaned. Run qrvclean, then qrvsetcount, in this\n"
+       "        folder first. Nothing was changed.\n",
        -1},
       {"Qrvdata.out is a folder",
        AutosaveLayout::kFile,
@@ -560,9 +560,10 @@ TEST(Replace, RefusalsChangeNothing) {
        },
        {},
        "%certify"
-       "Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte 100 (counted\n"
-       "        from 0): it is not that database's clean. Nothing was changed; run qrvclean\n"
-       "        and qrvsetcount again.\n",
+       "Fatal:  Qrvdata.out is not the cleaned Qrvdata.sds: the two differ at byte\n"
+       "        100 (counted from 0). It was made from another database, or has\n"
+       "        been changed since. Nothing was changed; run qrvclean and qrvsetcount\n"
+       "        again.\n",
        -3},
       {"Qrvdata.out cut short",
        AutosaveLayout::kFile,
@@ -571,18 +572,19 @@ TEST(Replace, RefusalsChangeNothing) {
        },
        {},
        "%certify"
-       "Fatal:  Qrvdata.out is 1000 bytes long, shorter than the clean of Qrvdata.sds\n"
-       "        (%clean bytes): it was cut short or is not that database's clean.\n"
-       "        Nothing was changed; run qrvclean and qrvsetcount again.\n",
+       "Fatal:  Qrvdata.out is too short to be the cleaned Qrvdata.sds: it has\n"
+       "        1000 bytes, where the cleaned database has %clean. It was cut\n"
+       "        short, or made from another database. Nothing was changed; run qrvclean\n"
+       "        and qrvsetcount again.\n",
        -3},
       {"Qrvdata.out without its count",
        AutosaveLayout::kFile,
        [](World& w) { writeFile(w.file("Qrvdata.out"), databases().cleanWithoutCount); },
        {},
        "%certify"
-       "Fatal:  Qrvdata.out is the clean of Qrvdata.sds, but its header says %total objects\n"
-       "        and it holds %kept: run qrvsetcount first, then this again. Nothing was\n"
-       "        changed.\n",
+       "Fatal:  Qrvdata.out is the cleaned Qrvdata.sds, but its count is not set: its\n"
+       "        header says %total objects, and it holds %kept. Run qrvsetcount first,\n"
+       "        then this again. Nothing was changed.\n",
        -4},
       {"no Qrvdata.sds",
        AutosaveLayout::kFile,
@@ -601,18 +603,20 @@ TEST(Replace, RefusalsChangeNothing) {
        "Info:   Qrvdata.sds read.\n"
        "Info:   Database object count: 7\n"
        "Info:   File object count: %total\n"
-       "Fatal:  Qrvdata.sds holds %total objects but its header says 7, so qrvclean\n"
-       "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n",
+       "Fatal:  Qrvdata.sds cannot be cleaned: it holds %total objects, but its header\n"
+       "        says 7, so qrvclean would refuse it, and Qrvdata.out is not made\n"
+       "        from it. Nothing was changed.\n",
        -6},
       {"no room for the autosave's clean",
        AutosaveLayout::kFile,
        [](World&) {},
        {{"QRV_FREE_SPACE", "1000"}},
        "%certify"
-       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
        "Info:   The autosave folder is\n        %s\n"
-       "Fatal:  The autosave folder's disk has 1000 bytes free, and the clean needs %clean\n"
-       "        there. Make room on it, then run this again. Nothing was changed.\n"
+       "Fatal:  Not enough room in the autosave folder: its disk has\n"
+       "        1000 bytes free, and the cleaned database needs %clean there.\n"
+       "        Make room on it, then run this again. Nothing was changed.\n"
        "        The autosave folder is\n"
        "        %s\n"
        "        and the database folder\n"
@@ -625,11 +629,12 @@ TEST(Replace, RefusalsChangeNothing) {
        [](World&) {},
        {{"QRV_FREE_SPACE", "1000"}, {"QRV_NO_LINKS", "1"}},
        "%certify"
-       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
        "Info:   The autosave folder is\n        %s\n"
-       "Fatal:  The autosave folder's disk has 1000 bytes free, and the clean and the copied\n"
-       "        backups need %copies there: that disk keeps no second name for a file. Make\n"
-       "        room on it, then run this again. Nothing was changed.\n"
+       "Fatal:  Not enough room in the autosave folder: its disk has\n"
+       "        1000 bytes free, and the cleaned database and the copied backups need\n"
+       "        %copies there: that disk keeps no second name for a file. Make room on it,\n"
+       "        then run this again. Nothing was changed.\n"
        "        The autosave folder is\n"
        "        %s\n"
        "        and the database folder\n"
@@ -645,10 +650,11 @@ TEST(Replace, RefusalsChangeNothing) {
        },
        {{"QRV_FREE_SPACE", "1000"}, {"QRV_NO_LINKS", "1"}},
        "%certify"
-       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
        "Info:   The autosave folder is\n        %s\n"
-       "Fatal:  The autosave folder's disk has 1000 bytes free, and the clean needs %clean\n"
-       "        there. Make room on it, then run this again. Nothing was changed.\n"
+       "Fatal:  Not enough room in the autosave folder: its disk has\n"
+       "        1000 bytes free, and the cleaned database needs %clean there.\n"
+       "        Make room on it, then run this again. Nothing was changed.\n"
        "        The autosave folder is\n"
        "        %s\n"
        "        and the database folder\n"
@@ -659,12 +665,13 @@ TEST(Replace, RefusalsChangeNothing) {
        [](World&) {},
        {{"QRV_FREE_SPACE", "1000"}, {"QRV_NO_LINKS", "1"}},
        "%certify"
-       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
        "Info:   There is no autosave folder, so nothing will be copied there:\n"
        "        %root/saves/Auto Save\n"
-       "Fatal:  The database folder's disk has 1000 bytes free, and the copied backup of\n"
-       "        Qrvdata.sds needs %dbsize there: that disk keeps no second name for a file.\n"
-       "        Make room on it, then run this again. Nothing was changed.\n"
+       "Fatal:  Not enough room in the database folder: its disk has\n"
+       "        1000 bytes free, and the copied backup of Qrvdata.sds needs %dbsize\n"
+       "        there: that disk keeps no second name for a file. Make room on it, then\n"
+       "        run this again. Nothing was changed.\n"
        "        The database folder is\n"
        "        %db\n",
        -7},
@@ -673,7 +680,7 @@ TEST(Replace, RefusalsChangeNothing) {
        [](World& w) { fs::create_directory(w.saved("Qrvdata.sds")); },
        {},
        "%certify"
-       "Info:   Qrvdata.out is its clean, with its count: %kept objects.\n"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
        "Info:   The autosave folder is\n        %s\n"
        "Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or\n"
        "        device, or a link to one). Move it away, then run this again. Nothing was\n"
@@ -707,11 +714,11 @@ TEST(Replace, ARunAfterTheLastRenameFinishesTheAutosave) {
   const RunResult run = runReplacer(w, withClock());
   EXPECT_TRUE(endsWith(
       run.out,
-      fill("Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run put it in\n"
-           "        place. Only what is missing is done now.\n"
+      fill("Info:   Qrvdata.sds is that backup, cleaned and with its count set: an earlier run\n"
+           "        put it in place. Only what is missing is done now.\n"
            "Info:   The autosave folder is\n"
            "        %s\n"
-           "Info:   The clean written, checked and renamed to\n"
+           "Info:   The cleaned database written there, checked and renamed to\n"
            "        %s/Qrvdata.sds\n"
            "Info:   Done! Qrvdata.sds is the cleaned database, with %kept objects.\n"
            "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
@@ -737,8 +744,8 @@ TEST(Replace, ARunAfterTheLastRenameLeavesALaterAutosave) {
   const RunResult run = runReplacer(w, withClock());
   EXPECT_TRUE(endsWith(
       run.out,
-      fill("Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run put it in\n"
-           "        place. Only what is missing is done now.\n"
+      fill("Info:   Qrvdata.sds is that backup, cleaned and with its count set: an earlier run\n"
+           "        put it in place. Only what is missing is done now.\n"
            "Info:   The autosave folder is\n"
            "        %s\n"
            "Info:   The autosave folder's Qrvdata.sds is not the cleaned database: the server\n"
@@ -746,6 +753,8 @@ TEST(Replace, ARunAfterTheLastRenameLeavesALaterAutosave) {
            "        %s/Qrvdata.sds\n"
            "Info:   Done! Qrvdata.sds is the cleaned database, with %kept objects.\n"
            "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        The old autosave is kept as\n"
+           "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
            "        The autosave folder's Qrvdata.sds is the server's own later save (see "
            "above).\n"
            "        You can start your server now.\n"
@@ -805,6 +814,8 @@ TEST(Replace, TheNewDatabaseTakesTheOldOnesOwnerAndMode) {
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("Info:   The old Qrvdata.sds was read-only, so the new one is read-only "
                          "too.\n"
+                         "        If the server must save into it, clear that first (see its "
+                         "properties).\n"
                          "Info:   Qrvdata.out renamed to Qrvdata.sds"),
             std::string::npos)
       << run.out;
@@ -873,9 +884,9 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        "Info:   Qrvdata.sds copied and checked as Qrvdata.sds.2026-12-14_15-30-12.bak.\n"
        "Info:   The autosave folder's Qrvdata.sds copied and checked as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "Info:   The clean written, checked and renamed to\n"
+       "Info:   The cleaned database written there, checked and renamed to\n"
        "        %s/Qrvdata.sds\n"
-       "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its clean.\n"
+       "Info:   Qrvdata.out renamed to Qrvdata.sds, replacing the old one.\n"
        "Info:   Done! Qrvdata.sds is the cleaned database, with %kept objects.\n"
        "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
        "        The old autosave is kept as\n"
@@ -919,9 +930,10 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        -10},
       {"the disk is full for the copy", AutosaveLayout::kFile,
        with(exdev, {{"QRV_FREE_SPACE", "%clean"}}),
-       "Fatal:  The disk has %clean bytes free here, and the copy needs %dbsize. Make room\n"
-       "        on the disk (or move the database folder to a disk with room), then run this\n"
-       "        again.\n" +
+       "Fatal:  Not enough room for Qrvdata.sds.2026-12-14_15-30-12.bak: the disk has %clean "
+       "bytes free here,\n"
+       "        and the copy needs %dbsize. Make room on the disk, or move\n"
+       "        the database folder to a disk with room; then run this again.\n" +
            notReplaced + again,
        -10},
       {"the autosave's new file cannot be made", AutosaveLayout::kFile,
@@ -1044,7 +1056,7 @@ TEST(Replace, AnOutputChangedAfterItsCertificationIsNotPutInPlace) {
            "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
            "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
            "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-           "        The autosave folder's Qrvdata.sds is the clean.\n"
+           "        The autosave folder's Qrvdata.sds is the cleaned database.\n"
            "        Run this again once the cause is mended: it finishes the job.\n"
            "Fatal:  Error (-9) encountered. Shutting down.\n"
            "\nPress any key to exit...",

@@ -31,8 +31,10 @@ std::string setterTranscript(const std::string& body) {
 
 constexpr char kDone[] =
     "Info:   Done!\n"
-    "        Back up your old database, copy Qrvdata.out to your ..\\saves\\Auto Save\\\n"
-    "        directory, rename it to Qrvdata.sds, and start up your server.\n";
+    "        Next, run qrvreplace in this folder: it backs up Qrvdata.sds and the\n"
+    "        autosave, then puts Qrvdata.out in their place. Only if your server's\n"
+    "        folders are laid out otherwise, do that by hand: see \"By hand\" in the\n"
+    "        guide, README.txt.\n";
 
 std::string inputRead(int32_t header, int32_t found) {
   return "Info:   Qrvdata.sds read.\n"
@@ -49,8 +51,9 @@ std::string checked(int32_t total) {
 }
 
 std::string certified(int32_t total, int32_t count, int32_t header) {
-  return checked(total) + "Info:   Qrvdata.out is its clean: " + std::to_string(count) +
-         " objects, header object count " + std::to_string(header) + ".\n";
+  return checked(total) + "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with " +
+         std::to_string(count) + " objects; its header\n        says " + std::to_string(header) +
+         ".\n";
 }
 
 std::string changed(int32_t total, int32_t from, int32_t to) {
@@ -246,20 +249,23 @@ TEST(SetCount, Refusals) {
   const std::string missing =
       "Fatal:  Qrvdata.out is missing. Run qrvclean in this folder first.\n" + error1;
   const auto differsAt = [&](const std::vector<uint8_t>& out) {
-    return checked(total) + "Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte " +
+    return checked(total) +
+           "Fatal:  Qrvdata.out is not the cleaned Qrvdata.sds: the two differ at byte\n"
+           "        " +
            std::to_string(firstDifference(out, clean)) +
-           " (counted\n"
-           "        from 0): it is not that database's clean. Nothing was changed; run qrvclean\n"
-           "        again.\n" +
+           " (counted from 0). It was made from another database, or has\n"
+           "        been changed since. Nothing was changed; run qrvclean again.\n" +
            notTheClean;
   };
   const auto shorter = [&](size_t n) {
-    return checked(total) + "Fatal:  Qrvdata.out is " + std::to_string(n) +
-           " bytes long, shorter than the clean of Qrvdata.sds\n"
-           "        (" +
+    return checked(total) +
+           "Fatal:  Qrvdata.out is too short to be the cleaned Qrvdata.sds: it has\n"
+           "        " +
+           std::to_string(n) + " bytes, where the cleaned database has " +
            std::to_string(clean.size()) +
-           " bytes): it was cut short or is not that database's clean.\n"
-           "        Nothing was changed; run qrvclean again.\n" +
+           ". It was cut\n"
+           "        short, or made from another database. Nothing was changed; run qrvclean\n"
+           "        again.\n" +
            notTheClean;
   };
   const auto put = [](const std::vector<uint8_t>& bytes) {
@@ -330,10 +336,12 @@ TEST(SetCount, Refusals) {
       {"empty", put({}), shorter(0), 254, {}},
       {"one byte longer",
        put(longer),
-       checked(total) + "Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds (" +
+       checked(total) +
+           "Fatal:  Qrvdata.out is too long to be the cleaned Qrvdata.sds, which has\n"
+           "        " +
            std::to_string(clean.size()) +
-           " bytes): it is\n"
-           "        not that database's clean. Nothing was changed; run qrvclean again.\n" +
+           " bytes: it was made from another database. Nothing was\n"
+           "        changed; run qrvclean again.\n" +
            notTheClean,
        254,
        {}},
@@ -352,18 +360,20 @@ TEST(SetCount, Refusals) {
        {}},
       {"Qrvdata.sds fails its count check, an old clean beside it",
        putInput(gen::generateDatabase(badCount), clean),
-       inputRead(total + 1, total) + "Fatal:  Qrvdata.sds holds " + std::to_string(total) +
-           " objects but its header says " + std::to_string(total + 1) +
-           ", so qrvclean\n"
-           "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n"
+       inputRead(total + 1, total) + "Fatal:  Qrvdata.sds cannot be cleaned: it holds " +
+           std::to_string(total) + " objects, but its header\n        says " +
+           std::to_string(total + 1) +
+           ", so qrvclean would refuse it, and Qrvdata.out is not made\n"
+           "        from it. Nothing was changed.\n"
            "Fatal:  Error (-4) encountered. Shutting down.\n",
        252,
        {}},
       {"Qrvdata.sds has objects unaccounted for",
        putInput(gen::generateDatabase(unaccounted), clean),
        inputRead(total + 1, total + 1) +
-           "Fatal:  1 objects of Qrvdata.sds are unaccounted for, so qrvclean cannot\n"
-           "        clean it and Qrvdata.out is not its clean. Nothing was changed.\n"
+           "Fatal:  Qrvdata.sds cannot be cleaned: 1 of its objects are of kinds\n"
+           "        that qrvclean does not know, so it would refuse it, and Qrvdata.out is not\n"
+           "        made from it. Nothing was changed.\n"
            "Fatal:  Error (-4) encountered. Shutting down.\n",
        252,
        {}},

@@ -15,7 +15,7 @@ inline constexpr char kBanner[] =
     "========================================================================\n"
     "qrvreplace\n"
     "                          Database Replacer\n"
-    "Backs up Qrvdata.sds and the autosave, then puts the clean in their place.\n"
+    "Backs up Qrvdata.sds and the autosave, then puts Qrvdata.out in their place.\n"
     "========================================================================\n"
     "\n";
 
@@ -24,7 +24,7 @@ inline constexpr char kNothingChanged[] = "        Nothing was changed.\n";
 
 // Looking at Qrvdata.out by name, before anything is opened.
 inline constexpr char kOutputUnknown[] =
-    "Fatal:  Qrvdata.out cannot be looked at, so it cannot be known to be the clean.\n"
+    "Fatal:  Qrvdata.out cannot be looked at, so it cannot be checked.\n"
     "        Nothing was changed.\n";
 inline constexpr char kOutputIsTheInput[] =
     "Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked). Nothing was\n"
@@ -40,15 +40,15 @@ inline constexpr char kLookingAtBackup[] =
 inline constexpr char kLookingAtBackupEnd[] = "...\n";
 inline constexpr char kBackupNotLoaded[] =
     "Fatal:  Couldn't read that backup, so Qrvdata.out is missing and nothing says that\n"
-    "        Qrvdata.sds is a clean. Run qrvclean, then qrvsetcount, in this folder first.\n"
-    "        Nothing was changed.\n";
+    "        Qrvdata.sds is already cleaned. Run qrvclean, then qrvsetcount, in this\n"
+    "        folder first. Nothing was changed.\n";
 inline constexpr char kNotReplacedYet[] =
-    "Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not the clean of that backup with\n"
-    "        its count. Run qrvclean, then qrvsetcount, in this folder first. Nothing was\n"
-    "        changed.\n";
+    "Fatal:  Qrvdata.out is missing, and Qrvdata.sds is not that backup, cleaned and\n"
+    "        with its count set. Run qrvclean, then qrvsetcount, in this folder first.\n"
+    "        Nothing was changed.\n";
 inline constexpr char kAlreadyReplaced[] =
-    "Info:   Qrvdata.sds is that backup's clean, with its count: an earlier run put it in\n"
-    "        place. Only what is missing is done now.\n";
+    "Info:   Qrvdata.sds is that backup, cleaned and with its count set: an earlier run\n"
+    "        put it in place. Only what is missing is done now.\n";
 
 // Loading Qrvdata.sds and checking it as the cleaner does.
 inline constexpr char kCannotReadInput[] =
@@ -59,26 +59,28 @@ inline constexpr char kBackupLoaded[] = "Info:   The backup read.\n";
 inline constexpr char kCleaningBackupAgain[] =
     "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...\n";
 inline constexpr char kOutputShorter[] =
-    "Fatal:  Qrvdata.out is {length} bytes long, shorter than the clean of Qrvdata.sds\n"
-    "        ({expected} bytes): it was cut short or is not that database's clean.\n"
-    "        Nothing was changed; run qrvclean and qrvsetcount again.\n";
-inline constexpr char kOutputLonger[] =
-    "Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds ({expected} bytes): it is\n"
-    "        not that database's clean. Nothing was changed; run qrvclean and qrvsetcount\n"
-    "        again.\n";
-inline constexpr char kOutputDiffers[] =
-    "Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte {offset} (counted\n"
-    "        from 0): it is not that database's clean. Nothing was changed; run qrvclean\n"
+    "Fatal:  Qrvdata.out is too short to be the cleaned Qrvdata.sds: it has\n"
+    "        {length} bytes, where the cleaned database has {expected}. It was cut\n"
+    "        short, or made from another database. Nothing was changed; run qrvclean\n"
     "        and qrvsetcount again.\n";
+inline constexpr char kOutputLonger[] =
+    "Fatal:  Qrvdata.out is too long to be the cleaned Qrvdata.sds, which has\n"
+    "        {expected} bytes: it was made from another database. Nothing was\n"
+    "        changed; run qrvclean and qrvsetcount again.\n";
+inline constexpr char kOutputDiffers[] =
+    "Fatal:  Qrvdata.out is not the cleaned Qrvdata.sds: the two differ at byte\n"
+    "        {offset} (counted from 0). It was made from another database, or has\n"
+    "        been changed since. Nothing was changed; run qrvclean and qrvsetcount\n"
+    "        again.\n";
 inline constexpr char kWithoutCount[] =
-    "Fatal:  Qrvdata.out is the clean of Qrvdata.sds, but its header says {header} objects\n"
-    "        and it holds {count}: run qrvsetcount first, then this again. Nothing was\n"
-    "        changed.\n";
+    "Fatal:  Qrvdata.out is the cleaned Qrvdata.sds, but its count is not set: its\n"
+    "        header says {header} objects, and it holds {count}. Run qrvsetcount first,\n"
+    "        then this again. Nothing was changed.\n";
 inline constexpr char kNoCountAgrees[] =
-    "Fatal:  No object count can be right in the header of the clean of Qrvdata.sds: run\n"
-    "        qrvsetcount first, which says why. Nothing was changed.\n";
+    "Fatal:  No object count can be right in the header of the cleaned Qrvdata.sds:\n"
+    "        run qrvsetcount first, which says why. Nothing was changed.\n";
 inline constexpr char kOutputCertified[] =
-    "Info:   Qrvdata.out is its clean, with its count: {count} objects.\n";
+    "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: {count} objects.\n";
 
 // The autosave folder, before anything is changed.
 inline constexpr char kAutosaveFolder[] = "Info:   The autosave folder is\n        ";
@@ -116,26 +118,29 @@ inline constexpr char kAutosaveNewerEnd[] =
     "        If the server saved its latest world there, go back to it (see the guide)\n"
     "        and clean that one instead.\n";
 inline constexpr char kNoRoom[] =
-    "Fatal:  The autosave folder's disk has {free} bytes free, and the clean needs {needed}\n"
-    "        there. Make room on it, then run this again. Nothing was changed.\n"
+    "Fatal:  Not enough room in the autosave folder: its disk has\n"
+    "        {free} bytes free, and the cleaned database needs {needed} there.\n"
+    "        Make room on it, then run this again. Nothing was changed.\n"
     "        The autosave folder is\n"
     "        ";
 // The same where that disk keeps no second name for a file (FAT, exFAT), so
 // that the old autosave's backup, and the database's too when it is on that
 // disk, are copies.
 inline constexpr char kNoRoomWithCopies[] =
-    "Fatal:  The autosave folder's disk has {free} bytes free, and the clean and the copied\n"
-    "        backups need {needed} there: that disk keeps no second name for a file. Make\n"
-    "        room on it, then run this again. Nothing was changed.\n"
+    "Fatal:  Not enough room in the autosave folder: its disk has\n"
+    "        {free} bytes free, and the cleaned database and the copied backups need\n"
+    "        {needed} there: that disk keeps no second name for a file. Make room on it,\n"
+    "        then run this again. Nothing was changed.\n"
     "        The autosave folder is\n"
     "        ";
 inline constexpr char kNoRoomDatabase[] = "\n        and the database folder\n        ";
 // The database folder's disk keeps no second name for a file: the backup of
 // Qrvdata.sds is a copy.
 inline constexpr char kNoRoomForBackup[] =
-    "Fatal:  The database folder's disk has {free} bytes free, and the copied backup of\n"
-    "        Qrvdata.sds needs {needed} there: that disk keeps no second name for a file.\n"
-    "        Make room on it, then run this again. Nothing was changed.\n"
+    "Fatal:  Not enough room in the database folder: its disk has\n"
+    "        {free} bytes free, and the copied backup of Qrvdata.sds needs {needed}\n"
+    "        there: that disk keeps no second name for a file. Make room on it, then\n"
+    "        run this again. Nothing was changed.\n"
     "        The database folder is\n"
     "        ";
 inline constexpr char kNoRoomEnd[] = "\n";
@@ -156,10 +161,10 @@ inline constexpr char kAutosaveAlreadyBackedUp[] =
     "Info:   The autosave folder's Qrvdata.sds is already backed up as\n        ";
 inline constexpr char kAutosaveBackedUpEnd[] = "\n";
 inline constexpr char kAutosaveWritten[] =
-    "Info:   The clean written, checked and renamed to\n        ";
+    "Info:   The cleaned database written there, checked and renamed to\n        ";
 inline constexpr char kAutosaveWrittenEnd[] = "\n";
 inline constexpr char kAutosaveAlreadyClean[] =
-    "Info:   The autosave folder's Qrvdata.sds is already the clean:\n        ";
+    "Info:   The autosave folder's Qrvdata.sds is already the cleaned database:\n        ";
 inline constexpr char kAutosaveAlreadyCleanEnd[] = "\n";
 // A run after the last rename: the autosave is neither the clean nor
 // missing, so the server ran and saved there since.
@@ -175,9 +180,10 @@ inline constexpr char kOwnerNotGiven[] =
 inline constexpr char kModeNotGiven[] =
     "Info:   Qrvdata.out could not be given the permissions of the old Qrvdata.sds.\n";
 inline constexpr char kReadOnly[] =
-    "Info:   The old Qrvdata.sds was read-only, so the new one is read-only too.\n";
+    "Info:   The old Qrvdata.sds was read-only, so the new one is read-only too.\n"
+    "        If the server must save into it, clear that first (see its properties).\n";
 inline constexpr char kReplaced[] =
-    "Info:   Qrvdata.out renamed to Qrvdata.sds: the old one is replaced by its clean.\n";
+    "Info:   Qrvdata.out renamed to Qrvdata.sds, replacing the old one.\n";
 
 // The end of a run that finished: what it made and found, then either that
 // the server may start or what is left to do first.
@@ -205,13 +211,13 @@ inline constexpr char kDoneCopyByHand[] =
 inline constexpr char kStateNotReplaced[] =
     "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n";
 inline constexpr char kStateReplaced[] =
-    "        Qrvdata.sds is already the clean; Qrvdata.out is gone.\n";
+    "        Qrvdata.sds is already the cleaned database: Qrvdata.out became it.\n";
 inline constexpr char kStateBackup[] = "        Kept: ";
 inline constexpr char kStateBackupEnd[] = "\n";
 inline constexpr char kStateAutosaveOld[] =
     "        The autosave folder's Qrvdata.sds is as it was.\n";
 inline constexpr char kStateAutosaveClean[] =
-    "        The autosave folder's Qrvdata.sds is the clean.\n";
+    "        The autosave folder's Qrvdata.sds is the cleaned database.\n";
 inline constexpr char kStateAgain[] =
     "        Run this again once the cause is mended: it finishes the job.\n";
 

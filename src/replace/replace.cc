@@ -137,6 +137,8 @@ Code finishEarlierRun() {
   certifyAutosave(autosave, certified);
   if (autosave.state == Autosave::kFile && !autosave.alreadyClean) {
     progress.autosaveSavedSince = true;
+    const std::string kept = newestBackup(autosave.folder, stamp);
+    if (!kept.empty()) progress.autosaveBackup = autosave.folder + kPathSeparator + kept;
     sayWithName(text::kAutosaveSavedSince, autosave.file, text::kAutosaveSavedSinceEnd);
     return sayDone(progress, header.count);
   }

@@ -27,6 +27,14 @@ constexpr InputStageTexts<Code> kInputStage = {
     .changed = refusal(Code::kInputChanged, stagetext::kOutputUntouched),
 };
 
+// What a failure leaves of Qrvdata.out is said as it stood before the run:
+// "left as it was" only where there was one.
+constexpr InputStageTexts<Code> kInputStageNoOutput = [] {
+  InputStageTexts<Code> texts = kInputStage;
+  texts.changed = refusal(Code::kInputChanged, stagetext::kNoOutputLeft);
+  return texts;
+}();
+
 // The refusals an operator can act on, judged by name before anything is
 // touched.
 constexpr OutputTargetTexts<Code> kOutputTarget = {
@@ -49,13 +57,20 @@ constexpr OutputStageTexts<Code> kOutputStage = {
     .removed = stagetext::kNoOutputLeft,
 };
 
+constexpr OutputStageTexts<Code> kOutputStageNoOutput = [] {
+  OutputStageTexts<Code> texts = kOutputStage;
+  texts.changed = kInputStageNoOutput.changed;
+  texts.asItWas = stagetext::kNoOutputLeft;
+  return texts;
+}();
+
 // An old Qrvdata.out beside a new database could pass for its clean: it
 // goes before anything is written, and a failed run then leaves none.
 constexpr OutputOptions kWriteOutput = {.oldGoesFirst = true};
 
 // Cleans the input, writes "Qrvdata.out", reads it back and reports the new
-// count.
-Code runCleaningStage(const Input& input) {
+// count, or a failure in `texts`.
+Code runCleaningStage(const Input& input, const OutputStageTexts<Code>& texts) {
   say(cleantext::kCleaning);
   CleanMemory memory;
   switch (allocateCleanMemory(input.census, input.file.length, memory)) {
@@ -74,7 +89,7 @@ Code runCleaningStage(const Input& input) {
   const CleanedImage clean = cleanImage(input.file.bytes, input.file.length, memory);
   const OutputResult written =
       writeCleanFile(input, clean, window.get(), kOutputFileName, kWriteOutput);
-  if (written.step != SealStep::kSealed) return reportOutput(written, kOutputStage);
+  if (written.step != SealStep::kSealed) return reportOutput(written, texts);
   say(cleantext::kGettingNewCount);
   say(cleantext::kNewCount, {{"count", written.objects}});
   say(cleantext::kDone);
@@ -82,9 +97,11 @@ Code runCleaningStage(const Input& input) {
 }
 
 Code runStages() {
+  const bool outputBefore = checkOutputTarget() != OutputTarget::kMissing;
   Input input;
-  const Code judged = loadAndJudgeInput(kInputStage, input);
-  return judged == Code::kSuccess ? runCleaningStage(input) : judged;
+  const Code judged = loadAndJudgeInput(outputBefore ? kInputStage : kInputStageNoOutput, input);
+  if (judged != Code::kSuccess) return judged;
+  return runCleaningStage(input, outputBefore ? kOutputStage : kOutputStageNoOutput);
 }
 
 }  // namespace

@@ -35,18 +35,21 @@ inline constexpr char kCannotReadInput[] =
 
 // Cleaning it again and comparing Qrvdata.out with the clean.
 inline constexpr char kOutputShorter[] =
-    "Fatal:  Qrvdata.out is {length} bytes long, shorter than the clean of Qrvdata.sds\n"
-    "        ({expected} bytes): it was cut short or is not that database's clean.\n"
-    "        Nothing was changed; run qrvclean again.\n";
-inline constexpr char kOutputLonger[] =
-    "Fatal:  Qrvdata.out is longer than the clean of Qrvdata.sds ({expected} bytes): it is\n"
-    "        not that database's clean. Nothing was changed; run qrvclean again.\n";
-inline constexpr char kOutputDiffers[] =
-    "Fatal:  Qrvdata.out differs from the clean of Qrvdata.sds at byte {offset} (counted\n"
-    "        from 0): it is not that database's clean. Nothing was changed; run qrvclean\n"
+    "Fatal:  Qrvdata.out is too short to be the cleaned Qrvdata.sds: it has\n"
+    "        {length} bytes, where the cleaned database has {expected}. It was cut\n"
+    "        short, or made from another database. Nothing was changed; run qrvclean\n"
     "        again.\n";
+inline constexpr char kOutputLonger[] =
+    "Fatal:  Qrvdata.out is too long to be the cleaned Qrvdata.sds, which has\n"
+    "        {expected} bytes: it was made from another database. Nothing was\n"
+    "        changed; run qrvclean again.\n";
+inline constexpr char kOutputDiffers[] =
+    "Fatal:  Qrvdata.out is not the cleaned Qrvdata.sds: the two differ at byte\n"
+    "        {offset} (counted from 0). It was made from another database, or has\n"
+    "        been changed since. Nothing was changed; run qrvclean again.\n";
 inline constexpr char kOutputCertified[] =
-    "Info:   Qrvdata.out is its clean: {count} objects, header object count {header}.\n";
+    "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with {count} objects; its header\n"
+    "        says {header}.\n";
 
 // Setting the count. When none agrees with itself, the header's bytes before
 // the count begin a tag that the right count would complete: one text for
@@ -82,7 +85,9 @@ inline constexpr char kChanged[] = "Info:   Object count changed from {old} to {
 // Both good endings.
 inline constexpr char kDone[] =
     "Info:   Done!\n"
-    "        Back up your old database, copy Qrvdata.out to your ..\\saves\\Auto Save\\\n"
-    "        directory, rename it to Qrvdata.sds, and start up your server.\n";
+    "        Next, run qrvreplace in this folder: it backs up Qrvdata.sds and the\n"
+    "        autosave, then puts Qrvdata.out in their place. Only if your server's\n"
+    "        folders are laid out otherwise, do that by hand: see \"By hand\" in the\n"
+    "        guide, README.txt.\n";
 
 }  // namespace qrv::setcounttext

@@ -59,12 +59,12 @@ inline constexpr char kReadBackDiffers[] =
     "Fatal:  {new} read back other than it was written: the disk, or its\n"
     "        connection, is failing. Check the disk, then run this again.\n";
 // {what}: the content, as kTheClean or kTheCopy.
-inline constexpr char kTheClean[] = "the clean";
+inline constexpr char kTheClean[] = "the cleaned database";
 inline constexpr char kTheCopy[] = "the copy";
 inline constexpr char kNoRoom[] =
-    "Fatal:  The disk has {free} bytes free here, and {what} needs {needed}. Make room\n"
-    "        on the disk (or move the database folder to a disk with room), then run this\n"
-    "        again.\n";
+    "Fatal:  Not enough room for {final}: the disk has {free} bytes free here,\n"
+    "        and {what} needs {needed}. Make room on the disk, or move\n"
+    "        the database folder to a disk with room; then run this again.\n";
 
 // What qrvsetcount and qrvreplace say alike as they load Qrvdata.sds, clean
 // it again and compare Qrvdata.out with that clean.
@@ -75,11 +75,13 @@ inline constexpr char kNoMemoryForInputNothingChanged[] =
     "Fatal:  Not enough memory to hold Qrvdata.sds. Nothing was changed.\n";
 inline constexpr char kInputRead[] = "Info:   Qrvdata.sds read.\n";
 inline constexpr char kInputCountMismatch[] =
-    "Fatal:  Qrvdata.sds holds {found} objects but its header says {header}, so qrvclean\n"
-    "        cannot clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
+    "Fatal:  Qrvdata.sds cannot be cleaned: it holds {found} objects, but its header\n"
+    "        says {header}, so qrvclean would refuse it, and Qrvdata.out is not made\n"
+    "        from it. Nothing was changed.\n";
 inline constexpr char kInputUnaccounted[] =
-    "Fatal:  {unaccounted} objects of Qrvdata.sds are unaccounted for, so qrvclean cannot\n"
-    "        clean it and Qrvdata.out is not its clean. Nothing was changed.\n";
+    "Fatal:  Qrvdata.sds cannot be cleaned: {unaccounted} of its objects are of kinds\n"
+    "        that qrvclean does not know, so it would refuse it, and Qrvdata.out is not\n"
+    "        made from it. Nothing was changed.\n";
 inline constexpr char kCleaningAgain[] =
     "Info:   Cleaning it again in memory, to check Qrvdata.out against it...\n";
 inline constexpr char kNoMemoryForClean[] =

@@ -354,8 +354,8 @@ small_disk_case() {
   needed=$(stat -c %s "$linux_dir/Qrvdata.out" 2>/dev/null || echo none)
   (cd "$disk" && timeout 120 setsid "$wine" "$win64/qrvclean.exe" </dev/null \
     >"$scratch/small-disk.txt" 2>/dev/null) || status=$?
-  free=$(tr -d '\r' <"$scratch/small-disk.txt" \
-    | sed -n "s/^Fatal:  The disk has \([0-9]*\) bytes free here, and the clean needs $needed\. .*/\1/p")
+  free=$(tr -d '\r' <"$scratch/small-disk.txt" | paste -sd ' ' \
+    | sed -n "s/.*Fatal:  Not enough room for Qrvdata.out: the disk has \([0-9]*\) bytes free here, *and the cleaned database needs $needed\. .*/\1/p")
   [ -n "$free" ] && [ "$free" -le $((2 << 20)) ] \
     && check "x86_64 small-disk: refused, $free bytes free in the folder, $needed needed" ok \
     || { check "x86_64 small-disk: no refusal that counts the folder's free bytes ('$free')" no
