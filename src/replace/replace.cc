@@ -702,6 +702,9 @@ Code finishEarlierRun() {
 }  // namespace
 
 ReplaceCode replaceDatabase() {
+  const Code held =
+      holdThisFolder(refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
+  if (held != Code::kDone) return held;
   switch (checkOutputTarget()) {
     case OutputTarget::kMissing:
       return finishEarlierRun();

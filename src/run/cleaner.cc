@@ -84,6 +84,9 @@ Code runCleaningStage(const Input& input) {
 }
 
 Code runStages() {
+  const Code held =
+      holdThisFolder(refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kSuccess);
+  if (held != Code::kSuccess) return held;
   Input input;
   const Code judged = loadAndJudgeInput(kInputStage, input);
   return judged == Code::kSuccess ? runCleaningStage(input) : judged;

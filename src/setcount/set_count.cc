@@ -93,6 +93,9 @@ const char* noCountAgreesLine(CountConflict conflict) {
 }  // namespace
 
 SetCountCode setCount() {
+  const Code held =
+      holdThisFolder(refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
+  if (held != Code::kDone) return held;
   const Code refused = refuseOutputTarget(kOutputTarget);
   if (refused != Code::kDone) return refused;
   Input input;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "io/file.h"
 #include "io/frame.h"
 #include "io/whole_file.h"
 #include "scan/census.h"
@@ -189,6 +190,16 @@ Code refuseOutputTarget(const OutputTargetTexts<Code>& texts) {
       break;
   }
   return refusal->code == texts.passed ? texts.passed : fail(*refusal);
+}
+
+// Takes the current folder for the rest of the run, before anything is read
+// (io/file.h: lockThisFolder), so that a second run there cannot remove
+// this one's new files nor have its own renamed into place. Returns
+// `passed`, silently also where the folder cannot be locked, or the code of
+// `taken` when another run holds it.
+template <typename Code>
+Code holdThisFolder(Refusal<Code> taken, Code passed) {
+  return lockThisFolder(kLockFileName) == FolderLock::kTakenByAnother ? fail(taken) : passed;
 }
 
 }  // namespace qrv
