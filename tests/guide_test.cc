@@ -128,6 +128,8 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds:", {{"qrvreplace", -12}}},
     // Lines of more than one program (stage/messages.h and the same
     // words in a program's own).
+    {"Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.",
+     {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}}},
     {"Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).",
      {{"qrvclean", -6}, {"qrvsetcount", -1}, {"qrvreplace", -2}}},
     {"Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the",

@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -110,6 +112,30 @@ int startProgram(const std::string& program, const std::string& dir) {
   return startDetached({.argv = {program}, .dir = dir});
 }
 
+int startProgram(const std::string& program, const std::string& dir, const RunOptions& options) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  return startDetached({.argv = argv, .dir = dir, .prepare = applyOptions, .context = &options});
+}
+
 int waitForProgram(int pid) { return waitForExit(pid); }
+
+int waitForStopOrEnd(int pid) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    int status = 0;
+    const pid_t got = waitpid(pid, &status, WUNTRACED | WNOHANG);
+    if (got == pid) {
+      if (WIFSTOPPED(status)) return kStopped;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    if (got < 0) throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      return waitForExit(pid);
+    }
+    usleep(1000);
+  }
+}
 
 }  // namespace qrv::test

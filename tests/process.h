@@ -45,8 +45,20 @@ RunResult runProgram(const std::string& program, const std::string& dir,
 // discarded, and returns at once with its process id.
 int startProgram(const std::string& program, const std::string& dir);
 
+// As startProgram, with the options of runProgram (its seams and limits;
+// not asNobody).
+int startProgram(const std::string& program, const std::string& dir, const RunOptions& options);
+
 // Waits for a started program; its exit status 0..255, or -signal.
 int waitForProgram(int pid);
+
+// What waitForStopOrEnd gives for a program that stopped.
+inline constexpr int kStopped = -1000;
+
+// Waits until a started program stops (SIGSTOP) or ends: kStopped, or its
+// exit status as waitForProgram gives it. One that does neither within a
+// minute is killed.
+int waitForStopOrEnd(int pid);
 
 // Runs qrvclean in `dir`.
 RunResult runCleaner(const std::string& dir, const RunOptions& options = {});

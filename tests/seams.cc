@@ -55,9 +55,15 @@
 //   QRV_KILL_AT        N: the process kills itself (SIGKILL) just before its
 //                      Nth change of a file: a write to a file, a flush, a
 //                      link, a rename, a removal or the making of a file
+//   QRV_STOP_AT        N: the process stops itself (SIGSTOP) just before its
+//                      Nth change of a file, counted as for QRV_KILL_AT, and
+//                      makes it once it is continued (SIGCONT)
+//   QRV_NO_FLOCK       "1": no folder can be locked (ENOLCK), as on a file
+//                      system or share without such locks
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -108,11 +114,18 @@ bool isNewFileName(const char* name) { return endsWith(std::string(name), newFil
 
 bool isNewFile(int fd) { return isNewFileName(pathOf(fd).c_str()); }
 
-// Counts the changes of files; the Nth is never made.
+bool isCount(const char* variable, long count) {
+  const char* set = std::getenv(variable);
+  return set != nullptr && std::strtol(set, nullptr, 10) == count;
+}
+
+// Counts the changes of files; the Nth is never made under QRV_KILL_AT, and
+// made only once the process is continued under QRV_STOP_AT.
 void changeComing() {
   static long changes = 0;
-  const char* at = std::getenv("QRV_KILL_AT");
-  if (at != nullptr && ++changes == std::strtol(at, nullptr, 10)) raise(SIGKILL);
+  ++changes;
+  if (isCount("QRV_KILL_AT", changes)) raise(SIGKILL);
+  if (isCount("QRV_STOP_AT", changes)) raise(SIGSTOP);
 }
 
 bool failsCall(const char* call) {
@@ -342,6 +355,15 @@ int fcntl(int fd, int command, ...) {
     return -1;
   }
   return next(fd, command, argument);
+}
+
+int flock(int fd, int operation) {
+  static const auto next = real<int (*)(int, int)>("flock");
+  if (is("QRV_NO_FLOCK", "1")) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return next(fd, operation);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {

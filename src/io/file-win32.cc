@@ -444,4 +444,21 @@ void removeNewFileOnInterruption(const char* name) {
   if (name == nullptr) fileToRemove.store(nullptr);
 }
 
+FolderLock lockThisFolder(const char* lockFile, FileHandle& held) {
+  // Closed by the system however the process ends, and the file with it.
+  const HANDLE lock =
+      CreateFileW(pathOf(lockFile).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock != INVALID_HANDLE_VALUE) {
+    held = {reinterpret_cast<intptr_t>(lock)};
+    return FolderLock::kHeld;
+  }
+  // Any other failure (a read-only folder or share, a file of that name that
+  // may not be removed) would stop every run there if it refused: the run
+  // goes on as without the lock, guarded as before against all but a
+  // second run.
+  return GetLastError() == ERROR_SHARING_VIOLATION ? FolderLock::kTakenByAnother
+                                                   : FolderLock::kNotPossible;
+}
+
 }  // namespace qrv

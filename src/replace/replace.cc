@@ -150,6 +150,10 @@ Code finishEarlierRun() {
 }  // namespace
 
 ReplaceCode replaceDatabase() {
+  FolderHold hold;
+  const Code held =
+      holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
+  if (held != Code::kDone) return held;
   switch (checkOutputTarget()) {
     case OutputTarget::kMissing:
       return finishEarlierRun();

@@ -97,6 +97,10 @@ Code runCleaningStage(const Input& input, const OutputStageTexts<Code>& texts) {
 }
 
 Code runStages() {
+  FolderHold hold;
+  const Code held =
+      holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kSuccess);
+  if (held != Code::kSuccess) return held;
   const bool outputBefore = checkOutputTarget() != OutputTarget::kMissing;
   Input input;
   const Code judged = loadAndJudgeInput(outputBefore ? kInputStage : kInputStageNoOutput, input);

@@ -80,6 +80,10 @@ const char* noCountAgreesLine(CountConflict conflict) {
 }  // namespace
 
 SetCountCode setCount() {
+  FolderHold hold;
+  const Code held =
+      holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
+  if (held != Code::kDone) return held;
   const Code refused = refuseOutputTarget(kOutputTarget);
   if (refused != Code::kDone) return refused;
   Input input;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "io/file.h"
 #include "io/frame.h"
 #include "io/whole_file.h"
 #include "scan/census.h"
@@ -212,6 +213,29 @@ Code refuseOutputTarget(const OutputTargetTexts<Code>& texts) {
       break;
   }
   return refusal->code == texts.passed ? texts.passed : fail(*refusal);
+}
+
+// The current folder, held for one run (io/file.h: lockThisFolder), so that
+// a second run there cannot remove this one's new files nor have its own
+// renamed into place. Let go when the run's work ends, before its key wait:
+// a window left open at the prompt keeps no other run out.
+struct FolderHold {
+  FileHandle handle;
+  FolderHold() = default;
+  FolderHold(const FolderHold&) = delete;
+  FolderHold& operator=(const FolderHold&) = delete;
+  ~FolderHold() {
+    if (isOpen(handle)) closeFile(handle);
+  }
+};
+
+// Takes the current folder into `hold` before anything is read. Returns
+// `passed`, silently also where the folder cannot be locked, or the code of
+// `taken` when another run holds it.
+template <typename Code>
+Code holdThisFolder(FolderHold& hold, Refusal<Code> taken, Code passed) {
+  return lockThisFolder(kLockFileName, hold.handle) == FolderLock::kTakenByAnother ? fail(taken)
+                                                                                   : passed;
 }
 
 }  // namespace qrv

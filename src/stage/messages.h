@@ -7,6 +7,12 @@
 
 namespace qrv::stagetext {
 
+// Another run holds the folder (stage/input.h: holdThisFolder); said
+// before anything is read.
+inline constexpr char kFolderInUse[] =
+    "Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.\n"
+    "        Nothing was read or written. Wait for it to end, then run this again.\n";
+
 // The header's count of a database, then the count of its tags.
 inline constexpr char kHeaderCount[] = "Info:   Database object count: {count}\n";
 inline constexpr char kFileCount[] = "Info:   File object count: {count}\n";
