@@ -54,6 +54,7 @@ chmod +x "$bin"/*
 
 base="cmake g++ make libgtest-dev libgmock-dev libxxhash-dev"
 fuzz="clang libclang-rt-14-dev"
+exfat="exfat-fuse exfatprogs"
 windows="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 qemu-user-static wine32:i386 zip unzip clang-tidy"
 quiet="noninteractive: apt-get install -y -qq"
 
@@ -101,7 +102,7 @@ check() {
 
 check "all there: nothing run" installed="$base"
 check "all of CI's set there, as a user: nothing run" args=--all uid=1000 \
-  installed="$base $fuzz $windows" archs=i386
+  installed="$base $fuzz $windows $exfat" archs=i386
 check "one missing: only it" installed="cmake g++ make libgtest-dev libxxhash-dev" \
   log="apt-get update -qq;$quiet libgmock-dev"
 check "removed with its config files left: missing" installed="cmake g++ make libgmock-dev libxxhash-dev" \
@@ -113,12 +114,14 @@ check "--windows: only the architecture missing" args=--windows installed="$base
 check "--windows: the architecture, then its package" args=--windows \
   installed="$base ${windows/wine32:i386/}" log="dpkg --add-architecture i386;apt-get update -qq;$quiet wine32:i386"
 check "no architecture asked for without --windows" args=--fuzz installed="$base $fuzz"
+check "--exfat adds the exFAT set alone" args=--exfat installed="$base" \
+  log="apt-get update -qq;$quiet $exfat"
 check "through sudo" uid=1000 sudo=yes installed="cmake make libxxhash-dev" \
   log="sudo apt-get update -qq;sudo $quiet g++ libgtest-dev libgmock-dev"
-check "no root, no sudo: the architecture command" args=--all uid=1000 installed="$base $fuzz $windows" \
+check "no root, no sudo: the architecture command" args=--all uid=1000 installed="$base $fuzz $windows $exfat" \
   status=1 err="  dpkg --add-architecture i386"
 check "no root, no sudo: the install command" args=--all uid=1000 installed="$base $windows" archs=i386 \
-  status=1 err="  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $fuzz"
+  status=1 err="  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $fuzz $exfat"
 check "an install that leaves one out" installed="cmake g++ make libxxhash-dev" broken=libgmock-dev status=1 \
   log="apt-get update -qq;$quiet libgtest-dev libgmock-dev" err="Still missing after the install: libgmock-dev"
 check "apt-get fails" installed="cmake g++ make libgtest-dev libxxhash-dev" aptfails=yes status=nonzero \

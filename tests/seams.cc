@@ -46,6 +46,11 @@
 //                      default "Qrvdata.out.tmp"
 //   QRV_FAIL_LINK      every hard link fails with this error: "EXDEV",
 //                      "EPERM" (links refused) or "EIO"
+//   QRV_FAIL_NOREPLACE "EINVAL": every rename that may not replace
+//                      (renameat2 with RENAME_NOREPLACE) fails so, as on a
+//                      file system without that flag
+//   QRV_FAIL_EXCHANGE  "EINVAL": every swap of two names (renameat2 with
+//                      RENAME_EXCHANGE) fails so, as through FUSE
 //   QRV_CHANGE_OUTPUT_AT "link": a byte is added to Qrvdata.out just before
 //                      the first hard link is made
 //   QRV_CLOCK          what time() says, in seconds since 1970
@@ -369,6 +374,12 @@ int flock(int fd, int operation) {
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
   static const auto next = real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
   changeComing();
+  // A flag the file system lacks is refused before anything else is tried.
+  if (((flags & RENAME_NOREPLACE) != 0 && is("QRV_FAIL_NOREPLACE", "EINVAL")) ||
+      ((flags & RENAME_EXCHANGE) != 0 && is("QRV_FAIL_EXCHANGE", "EINVAL"))) {
+    errno = EINVAL;
+    return -1;
+  }
   if (isNewFileName(from) && failsCall("rename")) return -1;
   return next(fromFolder, from, toFolder, to, flags);
 }

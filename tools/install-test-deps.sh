@@ -4,6 +4,8 @@
 #   tools/install-test-deps.sh            make test, make test-sanitize
 #   tools/install-test-deps.sh --fuzz     and make fuzz
 #   tools/install-test-deps.sh --windows  and make windows, release, test-windows
+#   tools/install-test-deps.sh --exfat    and a real exFAT disk through FUSE for
+#                                         io's test (skipped without it)
 #   tools/install-test-deps.sh --all      all of it: what CI runs
 # Installs as root, or through sudo; without either it stops and prints the
 # commands to run as root.
@@ -11,16 +13,19 @@ set -euo pipefail
 
 # libxxhash-dev: the tests check the programs' own hash against it.
 packages=(cmake g++ make libgtest-dev libgmock-dev libxxhash-dev)
-fuzz=no windows=no
+fuzz=no windows=no exfat=no
 for arg in "$@"; do
   case $arg in
     --fuzz) fuzz=yes ;;
     --windows) windows=yes ;;
-    --all) fuzz=yes windows=yes ;;
-    *) echo "usage: $0 [--fuzz] [--windows] [--all]" >&2; exit 2 ;;
+    --exfat) exfat=yes ;;
+    --all) fuzz=yes windows=yes exfat=yes ;;
+    *) echo "usage: $0 [--fuzz] [--windows] [--exfat] [--all]" >&2; exit 2 ;;
   esac
 done
 [ "$fuzz" = yes ] && packages+=(clang libclang-rt-14-dev)
+# io's test mounts an exFAT image through FUSE, as Linux serves such a disk.
+[ "$exfat" = yes ] && packages+=(exfat-fuse exfatprogs)
 # The 32-bit Windows program runs under 32-bit Wine, an i386 package, which
 # this machine starts only through the user-mode emulator; clang-tidy checks
 # the Windows files there.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -168,6 +169,19 @@ FileIdentity identifyFile(const char* name) {
   return identityOf(info);
 }
 
+FileIdentity identifyName(const char* name) {
+  struct stat info {};
+  if (lstat(name, &info) != 0) {
+    return {errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown};
+  }
+  return identityOf(info);
+}
+
+bool isLink(const char* name) {
+  struct stat info {};
+  return lstat(name, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 FileHandle openForReading(const char* name, FileKind& failure) {
   int opened;
   do {
@@ -241,13 +255,22 @@ void unmapFile(const uint8_t* bytes, int64_t n) {
 
 bool rewindFile(FileHandle file) { return lseek(fd(file), 0, SEEK_SET) == 0; }
 
-FileHandle createNewFile(const char* name) {
+namespace {
+
+// The umask may narrow `permissions`, never widen them.
+FileHandle createExclusively(const char* name, int flags, mode_t permissions) {
   int created;
   do {
-    created = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    created = open(name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
   } while (created < 0 && errno == EINTR);
   return {created};
 }
+
+}  // namespace
+
+FileHandle createNewFile(const char* name) { return createExclusively(name, O_RDWR, 0666); }
+
+FileHandle createOwnerOnlyFile(const char* name) { return createExclusively(name, O_RDWR, 0600); }
 
 bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
   int64_t done = 0;
@@ -280,6 +303,8 @@ bool flushToDisk(FileHandle file) { return fsync(fd(file)) == 0; }
 
 bool closeFile(FileHandle file) { return close(fd(file)) == 0; }
 
+FileHandle duplicateHandle(FileHandle file) { return {fcntl(fd(file), F_DUPFD_CLOEXEC, 0)}; }
+
 bool removeName(const char* name) { return unlink(name) == 0 || errno == ENOENT; }
 
 namespace {
@@ -295,12 +320,53 @@ void syncFolderOf(const char* name) {
   }
 }
 
+#ifndef RENAME_EXCHANGE
+#define RENAME_NOREPLACE (1 << 0)
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+
+// renameat2 with its flags: through the C library where it has it (glibc
+// 2.28 on), else the system call itself.
+int renameWithFlags(const char* from, const char* to, unsigned flags) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+#else
+  return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags));
+#endif
+}
+
+bool sameNode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // A file system without renameat2's flag still has hard links: the link
 // fails on a name that exists, and the old name then goes.
 bool linkThenUnlink(const char* from, const char* to) {
   if (link(from, to) != 0) return false;
   unlink(from);
   return true;
+}
+
+// A file system with neither (exFAT through FUSE): an empty file of our
+// own, made exclusively, takes the name first, and the rename then replaces
+// only it. Should another program have put its own file there in between,
+// that file stays and nothing is renamed; a rename that fails removes the
+// placeholder.
+bool renameOverPlaceholder(const char* from, const char* to) {
+  const FileHandle placeholder = createExclusively(to, O_WRONLY, 0600);
+  if (!isOpen(placeholder)) return false;
+  struct stat ours {};
+  struct stat there {};
+  bool renamed = false;
+  int error = EEXIST;
+  if (fstat(fd(placeholder), &ours) == 0 && lstat(to, &there) == 0 && sameNode(ours, there)) {
+    renamed = rename(from, to) == 0;
+    error = errno;
+    if (!renamed && lstat(to, &there) == 0 && sameNode(ours, there)) unlink(to);
+  }
+  close(fd(placeholder));
+  errno = error;
+  return renamed;
 }
 
 }  // namespace
@@ -312,12 +378,25 @@ bool replaceName(const char* from, const char* to) {
 }
 
 bool giveNewName(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
+  if (renameWithFlags(from, to, RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    if (!linkThenUnlink(from, to)) return false;
+    if (!linkThenUnlink(from, to)) {
+      if (!linkUnsupported(errno) || !renameOverPlaceholder(from, to)) return false;
+    }
   }
   syncFolderOf(to);
   return true;
+}
+
+bool exchangeNames(const char* a, const char* b) {
+  if (renameWithFlags(a, b, RENAME_EXCHANGE) != 0) return false;
+  syncFolderOf(b);
+  if (folderOf(a) != folderOf(b)) syncFolderOf(a);
+  return true;
+}
+
+bool exchangeUnsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
 const char kPathSeparator = '/';
@@ -334,6 +413,29 @@ bool linkUnsupported(int error) {
 
 bool nameTaken(int error) { return error == EEXIST; }
 
+namespace {
+
+// Whether a file made in `folder` takes a second name; true when no probe
+// can be made or the link fails for another reason than links themselves.
+// Two names in one folder are on one volume: EXDEV there says nothing of
+// links, and cannot tell either.
+bool linkWorksIn(const std::string& folder) {
+  const std::string probe = folder + "/qrvlinkprobe.tmp";
+  const std::string second = folder + "/qrvlinkprobe.link.tmp";
+  unlink(second.c_str());
+  unlink(probe.c_str());
+  const FileHandle made = createExclusively(probe.c_str(), O_WRONLY, 0600);
+  if (!isOpen(made)) return true;
+  close(fd(made));
+  const bool linked = link(probe.c_str(), second.c_str()) == 0;
+  const bool refused = !linked && errno != EXDEV && linkUnsupported(errno);
+  unlink(second.c_str());
+  unlink(probe.c_str());
+  return !refused;
+}
+
+}  // namespace
+
 bool keepsHardLinks(const char* folder) {
   // The kernel's numbers for the FAT family and for exFAT.
   constexpr unsigned long kFat = 0x4d44;
@@ -341,7 +443,8 @@ bool keepsHardLinks(const char* folder) {
   struct statfs system {};
   if (statfs(folder, &system) != 0) return true;
   const auto type = static_cast<unsigned long>(system.f_type);
-  return type != kFat && type != kExFat;
+  if (type == kFat || type == kExFat) return false;
+  return linkWorksIn(folder[0] == '\0' ? std::string(".") : std::string(folder));
 }
 
 std::string fullFolderPath(const char* name) {
@@ -392,20 +495,22 @@ FileAccess accessOf(const char* name) {
 }
 
 AccessGiven giveAccess(const char* name, const FileAccess& access) {
-  AccessGiven given;
   const int file = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (file < 0) return {false, false};
+  const AccessGiven given = giveAccessToOpenFile({file}, access);
+  close(file);
+  return given;
+}
+
+AccessGiven giveAccessToOpenFile(FileHandle file, const FileAccess& access) {
+  AccessGiven given;
   struct stat info {};
-  if (fstat(file, &info) != 0) {
-    close(file);
-    return {false, false};
-  }
+  if (fstat(fd(file), &info) != 0) return {false, false};
   if (info.st_uid != access.owner || info.st_gid != access.group) {
-    given.owner = fchown(file, access.owner, access.group) == 0;
+    given.owner = fchown(fd(file), access.owner, access.group) == 0;
   }
   // After the owner: a change of owner may clear the set-id bits.
-  given.mode = fchmod(file, static_cast<mode_t>(access.mode)) == 0;
-  close(file);
+  given.mode = fchmod(fd(file), static_cast<mode_t>(access.mode)) == 0;
   return given;
 }
 

@@ -64,8 +64,10 @@ FileIdentity identityOf(HANDLE handle) {
   FileIdentity identity;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) return {FileKind::kUnknown};
-  const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  // A reparse point is seen only when opened as itself (identifyName).
+  const bool regular =
+      GetFileType(handle) == FILE_TYPE_DISK &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
   identity.kind = regular ? FileKind::kRegular : FileKind::kOther;
   identity.volume = info.dwVolumeSerialNumber;
   identity.file = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
@@ -154,6 +156,22 @@ FileIdentity identifyFile(const char* name) {
   return identity;
 }
 
+FileIdentity identifyName(const char* name) {
+  HANDLE file =
+      CreateFileW(pathOf(name).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {failureKind()};
+  const FileIdentity identity = identityOf(file);
+  CloseHandle(file);
+  return identity;
+}
+
+bool isLink(const char* name) {
+  const DWORD attributes = GetFileAttributesW(pathOf(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 FileHandle openForReading(const char* name, FileKind& failure) {
   HANDLE file = CreateFileW(pathOf(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -217,6 +235,9 @@ FileHandle createNewFile(const char* name) {
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// Windows gives a new file the folder's security: nothing to narrow.
+FileHandle createOwnerOnlyFile(const char* name) { return createNewFile(name); }
+
 bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
   int64_t done = 0;
   while (done < n) {
@@ -251,6 +272,15 @@ bool flushToDisk(FileHandle file) { return FlushFileBuffers(handleOf(file)) != 0
 
 bool closeFile(FileHandle file) { return CloseHandle(handleOf(file)) != 0; }
 
+FileHandle duplicateHandle(FileHandle file) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, handleOf(file), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return {};
+  }
+  return fileOf(copy);
+}
+
 bool removeName(const char* name) {
   return retryWhileHeld(name, [name] {
     return DeleteFileW(pathOf(name).c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -269,6 +299,17 @@ bool giveNewName(const char* from, const char* to) {
   return retryWhileHeld(from, [from, to] {
     return MoveFileExW(pathOf(from).c_str(), pathOf(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
   });
+}
+
+// No call swaps two names in one step here.
+bool exchangeNames(const char*, const char*) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+bool exchangeUnsupported(int error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_INVALID_PARAMETER;
 }
 
 namespace {
@@ -378,6 +419,23 @@ AccessGiven giveAccess(const char* name, const FileAccess& access) {
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   given.mode = attributes != INVALID_FILE_ATTRIBUTES &&
                SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY) != 0;
+  return given;
+}
+
+AccessGiven giveAccessToOpenFile(FileHandle file, const FileAccess& access) {
+  AccessGiven given;
+  if (!access.readOnly) return given;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handleOf(file), FileBasicInfo, &basic, sizeof basic)) {
+    given.mode = false;
+    return given;
+  }
+  // Zero times leave the file's times as they are; "normal" stands only alone.
+  FILE_BASIC_INFO wanted{};
+  wanted.FileAttributes =
+      (basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | FILE_ATTRIBUTE_READONLY;
+  given.mode =
+      SetFileInformationByHandle(handleOf(file), FileBasicInfo, &wanted, sizeof wanted) != 0;
   return given;
 }
 

@@ -61,6 +61,16 @@ bool modifiedLately(const FileIdentity& file);
 // stale by the time anything is opened.
 FileIdentity identifyFile(const char* name);
 
+// What the name itself stands for, a link not followed: a link (Windows:
+// any reparse point) is kOther, with its own identity, never its target's.
+// Informative only, as identifyFile.
+FileIdentity identifyName(const char* name);
+
+// True when the name is itself a symbolic link (Windows: a reparse point,
+// a junction included), not followed; false when it is anything else or
+// cannot be looked at.
+bool isLink(const char* name);
+
 // Opens an existing file for reading only, without blocking on a pipe or a
 // device. On failure returns a closed handle and sets `failure` to kMissing
 // or kUnknown.
@@ -109,6 +119,11 @@ bool rewindFile(FileHandle file);
 // anything exists under that name; a link of that name is never followed.
 FileHandle createNewFile(const char* name);
 
+// As createNewFile, but no one but its owner may read or write it (POSIX:
+// 0600, whatever the umask), until it is given its access
+// (giveAccessToOpenFile). Windows: as createNewFile, the folder's security.
+FileHandle createOwnerOnlyFile(const char* name);
+
 // Writes all n bytes at the file's position; false when any could not be
 // written (a full disk, a file-size limit).
 bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n);
@@ -127,6 +142,12 @@ bool flushToDisk(FileHandle file);
 // Closes the file; false when the close reports an error.
 bool closeFile(FileHandle file);
 
+// A second handle to the same open file, closed on its own: while either
+// is open the file stays in being, and the system numbers no other file as
+// it (FileIdentity), even once its names are gone. Closed when it cannot
+// be had.
+FileHandle duplicateHandle(FileHandle file);
+
 // Removes the name (a link itself, never its target). True when nothing is
 // left under it, also when nothing was there.
 bool removeName(const char* name);
@@ -141,6 +162,18 @@ bool replaceName(const char* from, const char* to);
 // were, when anything exists under `to`.
 bool giveNewName(const char* from, const char* to);
 
+// Swaps the files under `a` and `b` in one step: what was under each is
+// then under the other, and neither name is ever missing in between. True
+// once swapped: the folders are then synced where they can be. Only where
+// the system has it (Linux' renameat2): elsewhere, and on a file system
+// without it (FUSE, some network ones), it fails with an error that
+// exchangeUnsupported accepts, and leaves both names as they were.
+bool exchangeNames(const char* a, const char* b);
+
+// True when a failed exchangeNames says that the system or the file system
+// cannot swap two names at all, rather than that this swap failed.
+bool exchangeUnsupported(int error);
+
 // Gives the file `from` a further name `to` (a hard link), never replacing
 // anything under `to`; the folder of `to` is then synced where it can be.
 bool linkNewName(const char* from, const char* to);
@@ -150,9 +183,14 @@ bool linkNewName(const char* from, const char* to);
 // many links): a copy does the job instead.
 bool linkUnsupported(int error);
 
-// False where the file system of `folder` is known to keep no second name
-// for a file (FAT, exFAT): a backup there is a copy and needs its room.
-// True otherwise, also when the system cannot tell.
+// False where the file system of `folder` keeps no second name for a file:
+// a backup there is a copy and needs its room. POSIX: a file system known
+// to keep none (FAT, exFAT) is not tried; any other is asked by trying, as
+// one that a user-space driver serves (FUSE) names only itself: a probe
+// file made in the folder, linked and removed again ("qrvlinkprobe.tmp",
+// linked as "qrvlinkprobe.link.tmp"; leftovers of either go first). A link
+// refused as links are (EPERM, EMLINK, EOPNOTSUPP) means none. True when it
+// cannot tell: no probe can be made, or the link fails otherwise.
 bool keepsHardLinks(const char* folder);
 
 // True when a failed call says that something already exists under the name.
@@ -200,6 +238,12 @@ struct AccessGiven {
 // Gives the file `name` the owner and permissions of `access`, where the
 // system allows it. Only its attributes change, never its bytes.
 AccessGiven giveAccess(const char* name, const FileAccess& access);
+
+// The same for an open file, which no one can swap for another in between:
+// the owner first (POSIX: a change of owner may clear the set-id bits),
+// then the mode. A refused owner (not root) does not keep the mode back.
+// Windows: the read-only attribute alone, as giveAccess.
+AccessGiven giveAccessToOpenFile(FileHandle file, const FileAccess& access);
 
 // A write past a file-size limit then fails as a write, instead of ending
 // the process.

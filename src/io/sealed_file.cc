@@ -68,12 +68,104 @@ Sealed writeAndCheck(const char* finalName, FileHandle file, const ByteSource& s
   return sealed;
 }
 
+// True while `newName` is still the file written, as it was when closed:
+// not another one under that name, nor a link.
+bool stillNamesWritten(const std::string& newName, const FileIdentity& written) {
+  const FileIdentity now = identifyName(newName.c_str());
+  return now.kind == FileKind::kRegular && sameFile(now, written) && now.size == written.size;
+}
+
+Sealed renamed(Sealed sealed, bool named) {
+  const FinalName left = sealed.left;
+  if (!named) {
+    const AccessGiven given = sealed.accessGiven;
+    sealed = failedAt(SealStep::kRename);
+    sealed.accessGiven = given;
+  }
+  sealed.left = named ? FinalName::kNew : left;
+  return sealed;
+}
+
+// The old file, swapped out to `newName`, asked about there: removed when it
+// still stands, else swapped back and the new file removed.
+Sealed askSwappedOut(const std::string& newName, const char* finalName, const OldStillStands& old,
+                     Sealed sealed) {
+  // From here the new file's name holds the old file: an interruption
+  // leaves it, never removes it.
+  removeNewFileOnInterruption(nullptr);
+  if (old.ask(old.context, newName.c_str())) {
+    // One that cannot be removed is a leftover the next sealing removes.
+    removeName(newName.c_str());
+    sealed.left = FinalName::kNew;
+    return sealed;
+  }
+  const FinalName left = sealed.left;
+  if (!exchangeNames(newName.c_str(), finalName)) {
+    sealed = failedAt(SealStep::kOldChanged);
+    sealed.left = FinalName::kNew;
+    return sealed;
+  }
+  removeName(newName.c_str());
+  sealed.step = SealStep::kOldChanged;
+  sealed.left = left;
+  return sealed;
+}
+
+// The new file, sealed, takes the final name, as SealOptions says.
+Sealed takeFinalName(const char* finalName, const std::string& newName, const SealOptions& options,
+                     Sealed sealed) {
+  const OldStillStands& old = options.oldStillStands;
+  if (!options.mayReplace) return renamed(sealed, giveNewName(newName.c_str(), finalName));
+  if (old.ask == nullptr) return renamed(sealed, replaceName(newName.c_str(), finalName));
+  if (identifyName(finalName).kind == FileKind::kMissing) {
+    if (giveNewName(newName.c_str(), finalName)) return renamed(sealed, true);
+    // A file that took the name meanwhile is checked as any old one.
+    if (!nameTaken(lastFileError())) return renamed(sealed, false);
+  }
+  if (exchangeNames(newName.c_str(), finalName)) {
+    return askSwappedOut(newName, finalName, old, sealed);
+  }
+  if (!exchangeUnsupported(lastFileError())) return renamed(sealed, false);
+  if (!old.ask(old.context, finalName)) {
+    removeName(newName.c_str());
+    sealed.step = SealStep::kOldChanged;
+    return sealed;
+  }
+  return renamed(sealed, replaceName(newName.c_str(), finalName));
+}
+
+// After the close: the input asked once more, the new file's name looked
+// at, and the final name taken.
+Sealed nameSealedFile(const char* finalName, const std::string& newName, const SealOptions& options,
+                      const FileIdentity& written, Sealed sealed) {
+  if (!stillStands(options, true)) {
+    sealed.step = SealStep::kWithdrawn;
+    return sealed;
+  }
+  // Looked at last, just before the rename: a name that another program
+  // changes between the two is beyond any check by name.
+  if (!stillNamesWritten(newName, written)) {
+    sealed.step = SealStep::kNewFileLost;
+    return sealed;
+  }
+  return takeFinalName(finalName, newName, options, sealed);
+}
+
 Sealed makeAndSeal(const char* finalName, const std::string& newName, const ByteSource& source,
                    const SealOptions& options, uint8_t* window, int32_t windowLength) {
   if (!removeName(newName.c_str())) return failedAt(SealStep::kRemoveLeftover);
-  const FileHandle file = createNewFile(newName.c_str());
+  const bool accessGiven = options.access != nullptr && options.access->known;
+  const FileHandle file =
+      accessGiven ? createOwnerOnlyFile(newName.c_str()) : createNewFile(newName.c_str());
   if (!isOpen(file)) return failedAt(SealStep::kCreate);
   Sealed sealed = writeAndCheck(finalName, file, source, options, window, windowLength);
+  if (sealed.step == SealStep::kSealed && accessGiven) {
+    sealed.accessGiven = giveAccessToOpenFile(file, *options.access);
+  }
+  const FileIdentity written = describeOpenFile(file);
+  // Held open until the rename, so that the system cannot number another
+  // file as this one should its name be removed after the close.
+  const FileHandle held = sealed.step == SealStep::kSealed ? duplicateHandle(file) : FileHandle{};
   // A close that fails keeps what the steps before it left of the final
   // name: an old file that went first is gone whatever the close says.
   if (!closeFile(file) && sealed.step == SealStep::kSealed) {
@@ -81,20 +173,10 @@ Sealed makeAndSeal(const char* finalName, const std::string& newName, const Byte
     sealed = failedAt(SealStep::kClose);
     sealed.left = left;
   }
-  if (sealed.step != SealStep::kSealed) return sealed;
-  if (!stillStands(options, true)) {
-    sealed.step = SealStep::kWithdrawn;
-    return sealed;
+  if (sealed.step == SealStep::kSealed) {
+    sealed = nameSealedFile(finalName, newName, options, written, sealed);
   }
-  const bool named = options.mayReplace ? replaceName(newName.c_str(), finalName)
-                                        : giveNewName(newName.c_str(), finalName);
-  if (!named) {
-    const FinalName left = sealed.left;
-    sealed = failedAt(SealStep::kRename);
-    sealed.left = left;
-    return sealed;
-  }
-  sealed.left = FinalName::kNew;
+  if (isOpen(held)) closeFile(held);
   return sealed;
 }
 
@@ -108,9 +190,12 @@ Sealed sealNewFile(const char* finalName, const ByteSource& source, const SealOp
   const std::string newName = newFileNameFor(finalName);
   removeNewFileOnInterruption(newName.c_str());
   const Sealed sealed = makeAndSeal(finalName, newName, source, options, window, windowLength);
-  // A leftover that cannot be removed is not this run's: it stays.
+  // A leftover that cannot be removed is not this run's: it stays; so does
+  // a name that no longer holds the new file, and the new file's name once
+  // the old file was swapped there (kOldChanged removed the new file itself).
   if (sealed.step != SealStep::kSealed && sealed.step != SealStep::kRemoveLeftover &&
-      sealed.step != SealStep::kCreate) {
+      sealed.step != SealStep::kCreate && sealed.step != SealStep::kNewFileLost &&
+      sealed.step != SealStep::kOldChanged) {
     removeName(newName.c_str());
   }
   removeNewFileOnInterruption(nullptr);

@@ -4,11 +4,15 @@
 // renamed to the final name. A failure at any step removes the new file,
 // and an interruption removes it too (file.h). Nothing is ever written into
 // a file that exists, so a link under the final name is replaced, its target
-// never written.
+// never written. Nor is anything renamed that is not the file written: should
+// another program remove or replace the new file's name meanwhile, the
+// sealing stops and leaves that name alone.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "io/file.h"
 
 namespace qrv {
 
@@ -43,6 +47,23 @@ struct InputStillStands {
   void* context = nullptr;
 };
 
+// Whether the old file under the final name is still the one the caller
+// knows (the one it backed up), asked just before it goes with the name it
+// has then. Where the system swaps two names in one step (exchangeNames),
+// the new file and the old one swap: the old one is asked under the new
+// file's name, so that a file that another program put under the final
+// name up to the swap is the one asked about; one that does not stand is
+// swapped back, and the new file goes. Elsewhere the old one is asked under
+// the final name, then renamed over: a change that lands between the two is
+// lost with it. Either way a program that holds the old file open and
+// writes into it after the ask is not seen. A swap, as any rename, moves
+// the old file's change time: compare its identity, size, last write and
+// bytes, never its change time.
+struct OldStillStands {
+  bool (*ask)(void* context, const char* oldName) = nullptr;
+  void* context = nullptr;
+};
+
 struct SealOptions {
   // The file under the final name is removed as soon as the new file exists
   // and the folder has room for it, before anything is written, so that it
@@ -53,6 +74,16 @@ struct SealOptions {
   // there stops the rename and stays as it is.
   bool mayReplace = true;
   InputStillStands inputStillStands;
+  // With `ask` set and replacing allowed: a file under the final name is
+  // checked before it goes, as OldStillStands says; with nothing there the
+  // new file takes the name only while it is free. Without `ask`, the
+  // rename replaces whatever is there.
+  OldStillStands oldStillStands = {};
+  // The owner and permissions the new file is given on its open handle
+  // before it takes the final name (giveAccessToOpenFile); while it is
+  // written, only its owner may read it (createOwnerOnlyFile). Null, or one
+  // not known: the system's default for a new file.
+  const FileAccess* access = nullptr;
 };
 
 // The step a sealing stopped at, or kSealed.
@@ -64,11 +95,17 @@ enum class SealStep {
   kRemoveFinal,     // the old file under the final name could not be removed
   kWrite,           // a write
   kFlush,
-  kReadBack,   // the new file could not be read back
-  kCompare,    // it was read back shorter, longer or other than written
-  kClose,      // its close, after the read-back, reported an error
-  kWithdrawn,  // the input no longer stands
-  kRename,     // it could not take the final name
+  kReadBack,     // the new file could not be read back
+  kCompare,      // it was read back shorter, longer or other than written
+  kClose,        // its close, after the read-back, reported an error
+  kWithdrawn,    // the input no longer stands
+  kNewFileLost,  // its name no longer holds it: another program removed or
+                 // replaced it, and that name is left as it is
+  kOldChanged,   // the old file under the final name no longer stands: it
+                 // is there again and the new file is removed; should the
+                 // swap back fail (`error`), the new file stays under the
+                 // final name (kNew) and the old under the new file's name
+  kRename,       // it could not take the final name
 };
 
 // What stands under the final name after a sealing.
@@ -84,6 +121,9 @@ struct Sealed {
   int64_t freeSpace = -1;  // kNoSpace: the bytes free in the folder
   int64_t needed = 0;      // kNoSpace: the content's length
   FinalName left = FinalName::kAsItWas;
+  // With an access given (SealOptions::access): whether the system gave the
+  // new file its owner, and its permissions.
+  AccessGiven accessGiven = {};
 };
 
 // Writes `source` as the new file beside `finalName` (a path; the folder is

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,13 +28,18 @@ struct PlainContent {
   bool stillTrue = true;
   int32_t stillTrueAsked = 0;
   bool (*check)(const PlainContent&, const uint8_t* got, int64_t at, int32_t n) = checkBytes;
-  int64_t length = -1;  // the source's length, when not the bytes'
+  int64_t length = -1;                       // the source's length, when not the bytes'
+  std::function<void()> onFill = {};         // at each fill
+  std::function<void()> beforeRename = {};   // as the input is asked, just before the rename
+  std::vector<uint8_t> oldLoaded = {};       // what the old file under the final name holds
+  std::vector<std::string> oldAskedAs = {};  // the names the old file was asked about under
 
   static bool checkBytes(const PlainContent& plain, const uint8_t* got, int64_t at, int32_t n) {
     return std::memcmp(got, plain.bytes.data() + at, static_cast<size_t>(n)) == 0;
   }
   static int32_t fillFrom(void* context, uint8_t* into, int32_t capacity) {
     auto& plain = *static_cast<PlainContent*>(context);
+    if (plain.onFill) plain.onFill();
     const auto n = static_cast<int32_t>(
         std::min<int64_t>(capacity, static_cast<int64_t>(plain.bytes.size()) - plain.made));
     std::memcpy(into, plain.bytes.data() + plain.made, static_cast<size_t>(n));
@@ -43,16 +50,28 @@ struct PlainContent {
     const auto& plain = *static_cast<PlainContent*>(context);
     return plain.check(plain, got, at, n);
   }
-  static bool askFrom(void* context, bool) {
+  static bool askFrom(void* context, bool last) {
     auto& plain = *static_cast<PlainContent*>(context);
     ++plain.stillTrueAsked;
+    if (last && plain.beforeRename) plain.beforeRename();
     return plain.stillTrue;
+  }
+  // As a caller would: the old file's bytes against those it loaded.
+  static bool askOld(void* context, const char* oldName) {
+    auto& plain = *static_cast<PlainContent*>(context);
+    plain.oldAskedAs.emplace_back(oldName);
+    return iotest::readFile(oldName) == plain.oldLoaded;
   }
   ByteSource source() {
     return {length >= 0 ? length : static_cast<int64_t>(bytes.size()), fillFrom, checkFrom, this};
   }
   SealOptions options(bool oldGoesFirst, bool mayReplace = true) {
     return {oldGoesFirst, mayReplace, {askFrom, this}};
+  }
+  SealOptions checkingOld() {
+    SealOptions checking = options(false);
+    checking.oldStillStands = {askOld, this};
+    return checking;
   }
 };
 
@@ -196,6 +215,189 @@ TEST(SealNewFile, IntoAnotherFolder) {
   EXPECT_EQ(sealed.step, SealStep::kSealed);
   EXPECT_EQ(iotest::readFile(dir.file("sub/final.dat")), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_FALSE(iotest::fileExists(dir.file("sub/final.dat.tmp")));
+}
+
+// With the old file checked, it goes only when it is still the one loaded,
+// asked after it was swapped out of the final name (this file system swaps
+// names in one step); one that changed, before or during the sealing, is
+// put back and the new file goes.
+TEST(SealNewFile, OldFileCheckedAfterItIsSwappedOut) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes bytes = {1, 2, 3, 4, 5, 6, 7};
+  const struct {
+    const char* name;
+    Bytes before;         // under the final name as the sealing starts; empty: nothing
+    Bytes duringSealing;  // put there by another program just before the rename
+    SealStep step;
+    std::vector<std::string> asked;
+  } kCases[] = {
+      {"nothing there", {}, {}, SealStep::kSealed, {}},
+      {"the old file as loaded", {9, 9}, {}, SealStep::kSealed, {kNew}},
+      {"the old file changed", {9, 8}, {}, SealStep::kOldChanged, {kNew}},
+      {"the old file replaced while sealing", {9, 9}, {5}, SealStep::kOldChanged, {kNew}},
+      {"a file made while sealing", {}, {5}, SealStep::kOldChanged, {kNew}},
+  };
+  for (const auto& c : kCases) {
+    iotest::TempDir dir;
+    if (!c.before.empty()) iotest::writeFile(dir.file(kFinal), c.before);
+    PlainContent plain{bytes};
+    plain.oldLoaded = {9, 9};
+    if (!c.duringSealing.empty()) {
+      plain.beforeRename = [&] {
+        iotest::writeFile(dir.file("other"), c.duringSealing);
+        ASSERT_EQ(rename(dir.file("other").c_str(), dir.file(kFinal).c_str()), 0);
+      };
+    }
+    const Sealed sealed = seal(dir, plain, plain.checkingOld());
+    EXPECT_EQ(sealed.step, c.step) << c.name;
+    EXPECT_EQ(plain.oldAskedAs, c.asked) << c.name;
+    const bool sealedIt = c.step == SealStep::kSealed;
+    EXPECT_EQ(sealed.left, sealedIt ? FinalName::kNew : FinalName::kAsItWas) << c.name;
+    const Bytes last = c.duringSealing.empty() ? c.before : c.duringSealing;
+    EXPECT_EQ(iotest::readFile(dir.file(kFinal)), sealedIt ? bytes : last) << c.name;
+    EXPECT_FALSE(iotest::fileExists(dir.file(kNew))) << c.name;
+  }
+}
+
+// Should another program remove or replace the new file's name before the
+// rename, what is there then is never renamed into place, nor removed; a
+// further name given to the new file changes nothing.
+TEST(SealNewFile, NewFileNameTakenByAnotherProgram) {
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7};
+  const std::vector<uint8_t> theirs = {7, 6, 5, 4, 3, 2, 1};
+  const struct {
+    const char* name;
+    void (*act)(const iotest::TempDir&, const std::vector<uint8_t>& theirs);
+    SealStep step;
+    bool linkLeft;    // the new file's name is a link at the end
+    bool theirsLeft;  // it holds their bytes at the end
+  } kCases[] = {
+      {"removed",
+       [](const iotest::TempDir& d, const std::vector<uint8_t>&) {
+         ASSERT_EQ(unlink(d.file(kNew).c_str()), 0);
+       },
+       SealStep::kNewFileLost, false, false},
+      {"replaced by a file as long",
+       [](const iotest::TempDir& d, const std::vector<uint8_t>& t) {
+         iotest::writeFile(d.file("theirs"), t);
+         ASSERT_EQ(rename(d.file("theirs").c_str(), d.file(kNew).c_str()), 0);
+       },
+       SealStep::kNewFileLost, false, true},
+      {"removed, then made again",
+       [](const iotest::TempDir& d, const std::vector<uint8_t>& t) {
+         ASSERT_EQ(unlink(d.file(kNew).c_str()), 0);
+         iotest::writeFile(d.file(kNew), t);
+       },
+       SealStep::kNewFileLost, false, true},
+      {"replaced by a link to a further name of it",
+       [](const iotest::TempDir& d, const std::vector<uint8_t>&) {
+         ASSERT_EQ(link(d.file(kNew).c_str(), d.file("further").c_str()), 0);
+         ASSERT_EQ(symlink("further", d.file("link").c_str()), 0);
+         ASSERT_EQ(rename(d.file("link").c_str(), d.file(kNew).c_str()), 0);
+       },
+       SealStep::kNewFileLost, true, false},
+      {"given a further name",
+       [](const iotest::TempDir& d, const std::vector<uint8_t>&) {
+         ASSERT_EQ(link(d.file(kNew).c_str(), d.file("further").c_str()), 0);
+       },
+       SealStep::kSealed, false, false},
+  };
+  for (const bool checkingOld : {false, true}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (checkingOld ? ", the old file checked" : ""));
+      iotest::TempDir dir;
+      iotest::writeFile(dir.file(kFinal), {9, 9});
+      PlainContent plain{bytes};
+      plain.oldLoaded = {9, 9};
+      plain.beforeRename = [&] { c.act(dir, theirs); };
+      const Sealed sealed =
+          seal(dir, plain, checkingOld ? plain.checkingOld() : plain.options(false));
+      EXPECT_EQ(sealed.step, c.step);
+      const bool sealedIt = c.step == SealStep::kSealed;
+      EXPECT_EQ(sealed.left, sealedIt ? FinalName::kNew : FinalName::kAsItWas);
+      EXPECT_EQ(iotest::readFile(dir.file(kFinal)),
+                (sealedIt ? bytes : std::vector<uint8_t>{9, 9}));
+      struct stat info {};
+      const bool there = lstat(dir.file(kNew).c_str(), &info) == 0;
+      EXPECT_EQ(there && S_ISLNK(info.st_mode), c.linkLeft);
+      EXPECT_EQ(there && S_ISREG(info.st_mode), c.theirsLeft);
+      if (c.theirsLeft) {
+        EXPECT_EQ(iotest::readFile(dir.file(kNew)), theirs);
+      }
+    }
+  }
+}
+
+// Given an access, the new file is its owner's alone while it is written,
+// then takes the owner, group and permissions of the file it stands for.
+TEST(SealNewFile, GivenTheAccessOfTheFileItStandsFor) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
+  const struct {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  } kCases[] = {{0640, 1234, 1234}, {0600, 1234, 4321}, {0444, 0, 0}, {0755, 0, 1234}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << std::oct << c.mode << std::dec << " " << c.owner << ":" << c.group);
+    iotest::TempDir dir;
+    iotest::writeFile(dir.file("source"), {9, 9});
+    ASSERT_EQ(chown(dir.file("source").c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(dir.file("source").c_str(), c.mode), 0);
+    const FileAccess access = accessOf(dir.file("source").c_str());
+    PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
+    std::vector<mode_t> modesWhileWritten;
+    plain.onFill = [&] {
+      struct stat info {};
+      ASSERT_EQ(lstat(dir.file(kNew).c_str(), &info), 0);
+      modesWhileWritten.push_back(info.st_mode & 07777);
+      EXPECT_EQ(info.st_uid, geteuid());
+    };
+    SealOptions options = plain.options(false);
+    options.access = &access;
+    const Sealed sealed = seal(dir, plain, options);
+    ASSERT_EQ(sealed.step, SealStep::kSealed);
+    EXPECT_TRUE(sealed.accessGiven.owner);
+    EXPECT_TRUE(sealed.accessGiven.mode);
+    EXPECT_EQ(modesWhileWritten, std::vector<mode_t>(modesWhileWritten.size(), 0600));
+    EXPECT_FALSE(modesWhileWritten.empty());
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file(kFinal).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(info.st_uid, c.owner);
+    EXPECT_EQ(info.st_gid, c.group);
+  }
+}
+
+// Where the system will not give the new file another owner (a user that
+// is not root), it is sealed all the same, with the mode, and says so.
+TEST(SealNewFile, AnOwnerRefusedStillSealsWithTheMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  iotest::TempDir dir;
+  ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+    const FileAccess access{true, false, 1234, 1234, 0640};
+    PlainContent plain{{1, 2, 3}};
+    SealOptions options = plain.options(false);
+    options.access = &access;
+    if (chdir(dir.path.c_str()) != 0) _exit(101);
+    std::vector<uint8_t> window(5);
+    const Sealed sealed = sealNewFile(kFinal, plain.source(), options, window.data(), 5);
+    _exit((sealed.step == SealStep::kSealed ? 1 : 0) | (sealed.accessGiven.owner ? 2 : 0) |
+          (sealed.accessGiven.mode ? 4 : 0));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1 | 4) << "1: sealed, 2: owner given, 4: mode given";
+  struct stat info {};
+  ASSERT_EQ(stat(dir.file(kFinal).c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST(FolderOf, ThePathBeforeTheLastSeparator) {

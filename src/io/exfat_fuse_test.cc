@@ -1,0 +1,164 @@
+// The file calls on a real exFAT file system served through FUSE, as Linux
+// serves a removable disk of that kind: no hard links, no no-replace
+// rename, no swap of two names, no owners. Each test makes an image of
+// 8 MiB, attaches it to a loop device and mounts it in a scratch folder;
+// where this machine cannot (not root, no FUSE, the tools missing:
+// tools/install-test-deps.sh --exfat installs them) it is skipped, and says
+// why.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "io/file.h"
+#include "io/sealed_file.h"
+#include "io/test_files.h"
+
+namespace qrv {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The system folders too: mkfs.exfat and losetup live there.
+constexpr char kPath[] = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
+
+// Runs a shell command: true when it succeeds. `firstLine` takes the first
+// line it printed.
+bool run(const std::string& command, std::string* firstLine = nullptr) {
+  FILE* const out = popen((kPath + command + " 2>/dev/null").c_str(), "r");
+  if (out == nullptr) return false;
+  char line[512] = {};
+  const bool got = std::fgets(line, sizeof line, out) != nullptr;
+  while (std::fgetc(out) != EOF) {
+  }
+  const int status = pclose(out);
+  if (firstLine != nullptr) {
+    *firstLine = got ? std::string(line, strcspn(line, "\n")) : std::string();
+  }
+  return status == 0;
+}
+
+class ExFatThroughFuse : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here";
+    for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup", "umount"}) {
+      if (!run(std::string("command -v ") + tool)) {
+        GTEST_SKIP() << tool << " is missing: tools/install-test-deps.sh --exfat installs it";
+      }
+    }
+    const std::string image = dir_.file("image");
+    mount_ = dir_.file("mount");
+    ASSERT_EQ(mkdir(mount_.c_str(), 0755), 0);
+    ASSERT_TRUE(run("truncate -s 8M " + image + " && mkfs.exfat " + image + " >/dev/null"));
+    if (!run("losetup -f --show " + image, &device_) || device_.empty()) {
+      GTEST_SKIP() << "no loop device can be had here";
+    }
+    if (!run("mount.exfat-fuse " + device_ + " " + mount_ + " >/dev/null")) {
+      GTEST_SKIP() << "mounting exFAT through FUSE is not permitted here";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) {
+      EXPECT_TRUE(run("umount " + mount_)) << "cannot unmount " << mount_;
+    }
+    if (!device_.empty()) run("losetup -d " + device_);
+  }
+  std::string file(const char* name) const { return mount_ + "/" + name; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> all = namesInFolder(mount_.c_str(), "");
+    std::erase_if(all, [](const std::string& n) { return n == "." || n == ".."; });
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+
+  iotest::TempDir dir_;
+  std::string mount_;
+  std::string device_;
+  bool mounted_ = false;
+};
+
+TEST_F(ExFatThroughFuse, ANewNameGivenOnlyWhileFree) {
+  iotest::writeFile(file("a"), {1, 2});
+  iotest::writeFile(file("b"), {3});
+  EXPECT_FALSE(giveNewName(file("a").c_str(), file("b").c_str()));
+  EXPECT_TRUE(nameTaken(lastFileError())) << fileErrorText(lastFileError());
+  EXPECT_EQ(iotest::readFile(file("b")), (Bytes{3}));
+  ASSERT_TRUE(giveNewName(file("a").c_str(), file("c").c_str())) << fileErrorText(lastFileError());
+  EXPECT_EQ(iotest::readFile(file("c")), (Bytes{1, 2}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"b", "c"}));
+}
+
+TEST_F(ExFatThroughFuse, KeepsNoHardLinksAndCannotSwapNames) {
+  EXPECT_FALSE(keepsHardLinks(mount_.c_str()));
+  iotest::writeFile(file("a"), {1});
+  iotest::writeFile(file("b"), {2});
+  EXPECT_FALSE(exchangeNames(file("a").c_str(), file("b").c_str()));
+  EXPECT_TRUE(exchangeUnsupported(lastFileError())) << fileErrorText(lastFileError());
+  EXPECT_EQ(iotest::readFile(file("a")), (Bytes{1}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+}
+
+struct Content {
+  Bytes bytes;
+  int64_t made = 0;
+  Bytes oldLoaded = {};
+  int32_t oldAsked = 0;
+
+  static int32_t fill(void* context, uint8_t* into, int32_t capacity) {
+    auto& c = *static_cast<Content*>(context);
+    const auto n = static_cast<int32_t>(
+        std::min<int64_t>(capacity, static_cast<int64_t>(c.bytes.size()) - c.made));
+    std::memcpy(into, c.bytes.data() + c.made, static_cast<size_t>(n));
+    c.made += n;
+    return n;
+  }
+  static bool check(void* context, const uint8_t* got, int64_t at, int32_t n) {
+    const auto& c = *static_cast<const Content*>(context);
+    return std::memcmp(got, c.bytes.data() + at, static_cast<size_t>(n)) == 0;
+  }
+  static bool askOld(void* context, const char* oldName) {
+    auto& c = *static_cast<Content*>(context);
+    ++c.oldAsked;
+    return iotest::readFile(oldName) == c.oldLoaded;
+  }
+};
+
+// The old file is checked in place, the owner refused, the sealing done
+// all the same; a changed old file stays.
+TEST_F(ExFatThroughFuse, SealedFileCheckingTheOldInPlace) {
+  const FileAccess access{true, false, 1234, 1234, 0640};
+  for (const Bytes& old : {Bytes{9, 9}, Bytes{9, 8}, Bytes{}}) {
+    if (!old.empty()) iotest::writeFile(file("final.dat"), old);
+    Content content{{1, 2, 3, 4, 5, 6, 7}};
+    content.oldLoaded = {9, 9};
+    SealOptions options;
+    options.oldStillStands = {Content::askOld, &content};
+    options.access = &access;
+    std::vector<uint8_t> window(5);
+    const Sealed sealed =
+        sealNewFile(file("final.dat").c_str(), {7, Content::fill, Content::check, &content},
+                    options, window.data(), 5);
+    const bool changed = old == Bytes{9, 8};
+    EXPECT_EQ(sealed.step, changed ? SealStep::kOldChanged : SealStep::kSealed)
+        << old.size() << fileErrorText(sealed.error);
+    EXPECT_EQ(content.oldAsked, old.empty() ? 0 : 1);
+    EXPECT_EQ(iotest::readFile(file("final.dat")), changed ? old : content.bytes);
+    if (!changed) {
+      EXPECT_FALSE(sealed.accessGiven.owner);
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"final.dat"});
+    removeName(file("final.dat").c_str());
+  }
+}
+
+}  // namespace
+}  // namespace qrv
