@@ -126,6 +126,19 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  Every backup name of this second is taken, the last",
      {{"qrvreplace", -10}, {"qrvreplace", -11}}},
     {"Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds:", {{"qrvreplace", -12}}},
+    // Links and second names, refused before anything changes.
+    {"Fatal:  Qrvdata.sds is a link (a symbolic link or a junction), not the database",
+     {{"qrvreplace", -5}}},
+    {"Fatal:  Qrvdata.out is a link (a symbolic link or a junction), not a file of its",
+     {{"qrvreplace", -2}}},
+    {"Fatal:  The autosave folder's Qrvdata.sds is a link (a symbolic link or a",
+     {{"qrvreplace", -8}}},
+    {"Fatal:  The autosave folder's Qrvdata.sds is Qrvdata.sds or Qrvdata.out itself",
+     {{"qrvreplace", -8}}},
+    // A save at the last moment, found after the names were exchanged.
+    {"Fatal:  Another program (the server?) wrote", {{"qrvreplace", -9}}},
+    {"Fatal:  Couldn't put the server's new Qrvdata.sds back under its name: it is",
+     {{"qrvreplace", -9}}},
     // Lines of more than one program (stage/messages.h and the same
     // words in a program's own).
     {"Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.",
@@ -161,6 +174,8 @@ const std::vector<GuideLine> kLines = {
     {"read back other than it was written: the disk, or its",
      {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
     {"Fatal:  Not enough room for",
+     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+    {"Fatal:  Another program removed or replaced",
      {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
 };
 

@@ -337,17 +337,6 @@ TEST(Replace, HappyPaths) {
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
        "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
-      // A server that rewrote one in place would rewrite both: the autosave
-      // becomes a file of its own.
-      {"an autosave that is Qrvdata.sds itself", AutosaveLayout::kLinkedFile,
-       "Info:   The autosave folder is\n        %s\n",
-       "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n"
-       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "Info:   The cleaned database written there, checked and renamed to\n"
-       "        %s/Qrvdata.sds\n",
-       "        The old autosave is kept as\n"
-       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"},
       {"an autosave that is already the clean", AutosaveLayout::kCleanFile,
        "Info:   The autosave folder is\n        %s\n",
        "Info:   The autosave folder's Qrvdata.sds is already the cleaned database:\n"
@@ -675,6 +664,29 @@ TEST(Replace, RefusalsChangeNothing) {
        "        The database folder is\n"
        "        %db\n",
        -7},
+      // One file under two names would be one world for the server.
+      {"the autosave is Qrvdata.sds itself",
+       AutosaveLayout::kLinkedFile,
+       [](World&) {},
+       {},
+       "%certify"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's Qrvdata.sds is Qrvdata.sds or Qrvdata.out itself\n"
+       "        under a second name (a hard link), so a save into one would change both.\n"
+       "        Nothing was changed. Put a copy of its own there, then run this again.\n",
+       -8},
+      {"the autosave is Qrvdata.out itself",
+       AutosaveLayout::kNoFile,
+       [](World& w) { fs::create_hard_link(w.file("Qrvdata.out"), w.saved("Qrvdata.sds")); },
+       {},
+       "%certify"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's Qrvdata.sds is Qrvdata.sds or Qrvdata.out itself\n"
+       "        under a second name (a hard link), so a save into one would change both.\n"
+       "        Nothing was changed. Put a copy of its own there, then run this again.\n",
+       -8},
       {"the autosave's Qrvdata.sds is a folder",
        AutosaveLayout::kNoFile,
        [](World& w) { fs::create_directory(w.saved("Qrvdata.sds")); },

@@ -38,7 +38,7 @@
 //                      read-back), "corrupt" (its read-back returns a byte
 //                      other than written, no error), "close" (its close,
 //                      which still closes it), "rename" (its rename, or
-//                      renameat2), "rename-out" (Qrvdata.out's rename over
+//                      renameat2), "rename-out" (Qrvdata.out's rename, or swap, over
 //                      Qrvdata.sds), "fstat-out" (looking at Qrvdata.out once
 //                      it is open)
 //   QRV_NEW_FILE       the end of the new file's name that the calls above
@@ -381,6 +381,7 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     return -1;
   }
   if (isNewFileName(from) && failsCall("rename")) return -1;
+  if (endsWith(std::string(from), "Qrvdata.out") && failsCall("rename-out")) return -1;
   return next(fromFolder, from, toFolder, to, flags);
 }
 

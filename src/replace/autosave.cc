@@ -47,6 +47,12 @@ Code findAutosave(Autosave& autosave) {
   }
   sayWithName(text::kAutosaveFolder, autosave.folder, text::kAutosaveFolderEnd);
   autosave.file = autosave.folder + kPathSeparator + kInputFileName;
+  // A run stopped in the autosave's last step left its new file, or the old
+  // autosave (its backup holds it) after their names were exchanged.
+  removeName(newFileNameFor(autosave.file.c_str()).c_str());
+  if (isLink(autosave.file.c_str())) {
+    return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveIsALink));
+  }
   switch (identifyFile(autosave.file.c_str()).kind) {
     case FileKind::kMissing:
       autosave.state = Autosave::kNoFile;
@@ -67,6 +73,13 @@ Code findAutosave(Autosave& autosave) {
     case LoadResult::kCannotRead:
     case LoadResult::kOutOfMemory:
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveUnreadable));
+  }
+  // One file under two names would be one world for the server: a save into
+  // the autosave would change the database too.
+  const FileIdentity& saved = autosave.loaded.identity;
+  if (sameFile(saved, identifyFile(kInputFileName)) ||
+      sameFile(saved, identifyFile(kOutputFileName))) {
+    return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveIsTheDatabase));
   }
   autosave.state = Autosave::kFile;
   return Code::kDone;
@@ -141,11 +154,22 @@ Code judgeRoom(const Autosave& autosave, const CertifiedClean& certified, int64_
   return Code::kDone;
 }
 
+namespace {
+
+// Whether the autosave's old file, now under `oldName` (its own name, or
+// the new file's after an exchange), is still the one loaded and backed up.
+// A rename moves its change time: that alone is no change.
+bool oldAutosaveStands(void* context, const char* oldName) {
+  WholeFile& loaded = static_cast<Autosave*>(context)->loaded;
+  takeOwnNameChange(loaded, oldName);
+  return checkFileUnchanged(oldName, loaded, CheckDepth::kBytes).change == FileChange::kUnchanged;
+}
+
+}  // namespace
+
 Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std::string& stamp,
                  Progress& progress) {
   Input& input = certified.input;
-  const bool isTheDatabase =
-      autosave.state == Autosave::kFile && sameFile(autosave.loaded.identity, input.file.identity);
   if (autosave.state == Autosave::kFile) {
     if (autosave.alreadyClean) {
       progress.autosaveClean = true;
@@ -160,9 +184,6 @@ Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std:
                                        autosave.loaded, stamp, certified.window);
     const Code backed = reportBackup(backup, kAutosaveBackup, progress, progress.autosaveBackup);
     if (backed != Code::kDone) return backed;
-    // One file under both names: its backup's link moved the database's
-    // change time too.
-    if (isTheDatabase) takeOwnNameChange(input.file, input.name);
     const FileCheck check = checkFileUnchanged(autosave.file.c_str(), autosave.loaded);
     if (check.change == FileChange::kCannotCheck) {
       sayFileFailure(false, text::kCannotCheckAutosave, check.error);
@@ -174,11 +195,24 @@ Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std:
     }
   }
   if (!autosave.needsClean()) return Code::kDone;
-  const OutputOptions options{false, autosave.state == Autosave::kFile, certified.header.bytes};
+  // The new file takes the old one's owner and permissions, as the new
+  // Qrvdata.sds does; the old one is checked again as it goes.
+  const FileAccess access =
+      autosave.state == Autosave::kFile ? accessOf(autosave.file.c_str()) : FileAccess{};
+  OutputOptions options{false, autosave.state == Autosave::kFile, certified.header.bytes};
+  if (autosave.state == Autosave::kFile) {
+    options.oldStillStands = {oldAutosaveStands, &autosave};
+    if (access.known) options.access = &access;
+  }
   const OutputResult written =
       writeCleanFile(input, certified.clean, certified.window, autosave.file.c_str(), options);
   if (written.input.change != FileChange::kUnchanged) {
     sayInputChange(written.input);
+    return failWithState(progress, Code::kChanged);
+  }
+  if (written.step == SealStep::kOldChanged) {
+    sayWhySealStopped(written, autosave.file.c_str(), stagetext::kTheClean);
+    progress.autosaveClean = written.left == FinalName::kNew;
     return failWithState(progress, Code::kChanged);
   }
   if (written.step != SealStep::kSealed) {
@@ -187,9 +221,10 @@ Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std:
   }
   progress.autosaveClean = true;
   sayWithName(text::kAutosaveWritten, autosave.file, text::kAutosaveWrittenEnd);
-  // The autosave's old name, now the clean's, left the database's file:
-  // its change time moved again.
-  if (isTheDatabase) takeOwnNameChange(input.file, input.name);
+  if (options.access != nullptr) {
+    if (!written.accessGiven.owner) say(text::kAutosaveOwnerNotGiven);
+    if (!written.accessGiven.mode) say(text::kAutosaveModeNotGiven);
+  }
   return Code::kDone;
 }
 

@@ -131,9 +131,12 @@ bool isLaterBackup(const BackupPlace& a, const BackupPlace& b) {
 std::string newestBackup(const std::string& folder, const std::string& now) {
   std::string newest;
   BackupPlace best;
+  const std::string prefix = folder == "." ? std::string() : folder + kPathSeparator;
   for (const std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
     const std::optional<BackupPlace> place = backupPlace(name);
-    if (!place || place->stamp > now) continue;
+    // A link under a backup's name is no backup: what it reaches may be the
+    // very file it would stand for.
+    if (!place || place->stamp > now || isLink((prefix + name).c_str())) continue;
     if (newest.empty() || isLaterBackup(*place, best)) {
       newest = name;
       best = *place;
@@ -189,7 +192,10 @@ BackupResult backUp(const char* name, const std::string& folder, WholeFile& file
     if (!linkUnsupported(error)) return {BackupResult::kLinkFailed, path, error};
     CopySource copy{file, name};
     const ByteSource source{file.length, fillCopy, checkCopy, &copy};
-    const SealOptions options{false, false, {originalStillStands, &copy}};
+    // A copy is never more open than its original, whoever may read it.
+    const FileAccess access = accessOf(name);
+    const SealOptions options{
+        false, false, {originalStillStands, &copy}, {}, access.known ? &access : nullptr};
     const Sealed sealed = sealNewFile(path.c_str(), source, options, window, kReadBackWindowLength);
     if (sealed.step == SealStep::kSealed) return {BackupResult::kCopied, path};
     if (sealed.step == SealStep::kRename && nameTaken(sealed.error)) continue;

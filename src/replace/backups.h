@@ -48,7 +48,7 @@ bool isLaterBackup(const BackupPlace& a, const BackupPlace& b);
 // The newest backup's name in `folder`, or empty when there is none. Names
 // stamped later than `now` (a stamp, as backupStamp makes it) are passed
 // over: a clock that was once set ahead made them, and they say nothing of
-// this run.
+// this run. So are links under a backup's name.
 std::string newestBackup(const std::string& folder, const std::string& now);
 
 // Whether the file `name` holds exactly the bytes of `file`. `window` is

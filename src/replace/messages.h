@@ -30,6 +30,16 @@ inline constexpr char kOutputIsTheInput[] =
     "Fatal:  Qrvdata.out is Qrvdata.sds itself (the two names are linked). Nothing was\n"
     "        changed; remove Qrvdata.out, then run qrvclean and qrvsetcount again.\n";
 
+// A link is looked at, never followed: through one a backup or the last
+// rename would reach another file.
+inline constexpr char kInputIsALink[] =
+    "Fatal:  Qrvdata.sds is a link (a symbolic link or a junction), not the database\n"
+    "        itself. Nothing was changed. Put the database file itself here in its place,\n"
+    "        then run this again.\n";
+inline constexpr char kOutputIsALink[] =
+    "Fatal:  Qrvdata.out is a link (a symbolic link or a junction), not a file of its\n"
+    "        own. Nothing was changed; remove it, then run qrvclean and qrvsetcount again.\n";
+
 // No Qrvdata.out: an earlier run may have put it in place already.
 inline constexpr char kNoOutputNoBackup[] =
     "Fatal:  Qrvdata.out is missing. Run qrvclean, then qrvsetcount, in this folder first.\n"
@@ -38,6 +48,15 @@ inline constexpr char kLookingAtBackup[] =
     "Info:   There is no Qrvdata.out. Checking whether an earlier run put it in place,\n"
     "        against the newest backup, ";
 inline constexpr char kLookingAtBackupEnd[] = "...\n";
+// Qrvdata.out is the old database itself: an earlier run stopped right after
+// it put the cleaned database in place.
+inline constexpr char kLookingAtOldOutput[] =
+    "Info:   Qrvdata.out is the old database, as its newest backup is. Checking whether\n"
+    "        an earlier run put the cleaned database in place, against that backup,\n"
+    "        ";
+inline constexpr char kOldDatabaseRemoved[] =
+    "Info:   Qrvdata.out, the old database that run left under that name, is removed:\n"
+    "        its backup holds it.\n";
 inline constexpr char kBackupNotLoaded[] =
     "Fatal:  Couldn't read that backup, so Qrvdata.out is missing and nothing says that\n"
     "        Qrvdata.sds is already cleaned. Run qrvclean, then qrvsetcount, in this\n"
@@ -102,6 +121,14 @@ inline constexpr char kAutosaveNotAFile[] =
     "Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or\n"
     "        device, or a link to one). Move it away, then run this again. Nothing was\n"
     "        changed.\n";
+inline constexpr char kAutosaveIsALink[] =
+    "Fatal:  The autosave folder's Qrvdata.sds is a link (a symbolic link or a\n"
+    "        junction), not a file of its own. Nothing was changed. Put the autosave file\n"
+    "        itself there in its place, then run this again.\n";
+inline constexpr char kAutosaveIsTheDatabase[] =
+    "Fatal:  The autosave folder's Qrvdata.sds is Qrvdata.sds or Qrvdata.out itself\n"
+    "        under a second name (a hard link), so a save into one would change both.\n"
+    "        Nothing was changed. Put a copy of its own there, then run this again.\n";
 inline constexpr char kAutosaveInUse[] =
     "Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to\n"
     "        it (the server?). Nothing was changed. Stop the server, then run this again.\n";
@@ -173,6 +200,13 @@ inline constexpr char kAutosaveSavedSince[] =
     "        has saved there since it was put in place. It is left as it is:\n"
     "        ";
 inline constexpr char kAutosaveSavedSinceEnd[] = "\n";
+inline constexpr char kAutosaveOwnerNotGiven[] =
+    "Info:   The autosave folder's new Qrvdata.sds could not be given the owner of the\n"
+    "        old one: it belongs to the user that ran this. If the server runs as another\n"
+    "        user, give it the file before you start it.\n";
+inline constexpr char kAutosaveModeNotGiven[] =
+    "Info:   The autosave folder's new Qrvdata.sds could not be given the permissions of\n"
+    "        the old one: only its owner may read or write it.\n";
 inline constexpr char kOwnerNotGiven[] =
     "Info:   Qrvdata.out could not be given the owner of the old Qrvdata.sds: the new\n"
     "        Qrvdata.sds belongs to the user that ran this. If the server runs as another\n"
@@ -234,6 +268,15 @@ inline constexpr char kBackupNotTheFile[] =
     "Fatal:  The backup is not the file as it was checked: another program (the server?)\n"
     "        wrote it meanwhile. Stop the server, then run qrvclean again. The backup is ";
 inline constexpr char kBackupNotTheFileEnd[] = "\n";
+// The last rename as an exchange: the old Qrvdata.sds is under Qrvdata.out
+// until it is checked.
+inline constexpr char kOldDatabaseLeft[] =
+    "Info:   Couldn't remove Qrvdata.out, which holds the old database now (so does\n"
+    "        its backup). Remove Qrvdata.out yourself before the next cleaning.\n";
+inline constexpr char kCannotSwapBack[] =
+    "Fatal:  Couldn't put the server's new Qrvdata.sds back under its name: it is\n"
+    "        Qrvdata.out now, and Qrvdata.sds is the cleaned database. Stop the server,\n"
+    "        rename Qrvdata.out to Qrvdata.sds yourself, then run qrvclean again.\n";
 inline constexpr char kCannotReplace[] = "Fatal:  Couldn't rename Qrvdata.out to Qrvdata.sds: ";
 inline constexpr char kOutputChanged[] =
     "Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or\n"

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "io/buffers.h"
 #include "io/file.h"
+#include "io/sealed_file.h"
+#include "io/whole_file.h"
 #include "replace/autosave.h"
 #include "replace/backups.h"
 #include "replace/report.h"
@@ -59,9 +62,47 @@ constexpr CertificationText<Code> kCertification[] = {
     {Found::kDiffers, nullptr, refusal(Code::kOutputNotTheClean, text::kOutputDiffers), true},
 };
 
-// Qrvdata.out, as certified, renamed over Qrvdata.sds, as loaded, with its
-// owner and permissions. Returns kDone, or the code of a failure it said.
-Code putInPlace(const Input& input, const FileIdentity& certified, Progress& progress) {
+Code failToReplace(const Progress& progress, int error) {
+  // Windows says "access denied" for a file another program holds too.
+  sayFileFailure(heldByAnotherProgram(error, kInputFileName), text::kCannotReplace, error);
+  return failWithState(progress, Code::kReplaceFailed);
+}
+
+void sayAccessGiven(const FileAccess& access) {
+  if (!access.known) return;
+  const AccessGiven given = giveAccess(kOutputFileName, access);
+  if (!given.owner) say(text::kOwnerNotGiven);
+  if (!given.mode) say(text::kModeNotGiven);
+  if (given.mode && access.readOnly) say(text::kReadOnly);
+}
+
+// The old database, under Qrvdata.out after the exchange, checked as the
+// file loaded: a save that landed after the last check is found there.
+Code checkExchanged(Input& input, Progress& progress) {
+  takeOwnNameChange(input.file, kOutputFileName);
+  const FileCheck change = checkFileUnchanged(kOutputFileName, input.file, CheckDepth::kBytes);
+  if (change.change == FileChange::kUnchanged) {
+    progress.replaced = true;
+    if (!removeName(kOutputFileName)) say(text::kOldDatabaseLeft);
+    return Code::kDone;
+  }
+  // The server's save goes back under its name; the clean stays Qrvdata.out.
+  if (!exchangeNames(kOutputFileName, kInputFileName)) {
+    progress.replaced = true;
+    say(text::kCannotSwapBack);
+    return failWithState(progress, Code::kChanged);
+  }
+  sayInputChange(change);
+  return failWithState(progress, Code::kChanged);
+}
+
+// Qrvdata.out, as certified, put in place of Qrvdata.sds, as loaded, with
+// its owner and permissions. Where the file system can, the two names are
+// exchanged and the old database is checked after it left its name, so that
+// no save of the server's is lost in the moment before; elsewhere Qrvdata.out
+// is renamed over it right after the last check. Returns kDone, or the code
+// of a failure it said.
+Code putInPlace(Input& input, const FileIdentity& certified, Progress& progress) {
   const FileCheck change = inputChange(input);
   if (change.change != FileChange::kUnchanged) {
     sayInputChange(change);
@@ -71,18 +112,14 @@ Code putInPlace(const Input& input, const FileIdentity& certified, Progress& pro
     say(text::kOutputChanged);
     return failWithState(progress, Code::kChanged);
   }
-  const FileAccess access = accessOf(kInputFileName);
-  if (access.known) {
-    const AccessGiven given = giveAccess(kOutputFileName, access);
-    if (!given.owner) say(text::kOwnerNotGiven);
-    if (!given.mode) say(text::kModeNotGiven);
-    if (given.mode && access.readOnly) say(text::kReadOnly);
-  }
-  if (!replaceName(kOutputFileName, kInputFileName)) {
-    // Windows says "access denied" for a file another program holds too.
-    const int error = lastFileError();
-    sayFileFailure(heldByAnotherProgram(error, kInputFileName), text::kCannotReplace, error);
-    return failWithState(progress, Code::kReplaceFailed);
+  sayAccessGiven(accessOf(kInputFileName));
+  if (exchangeNames(kOutputFileName, kInputFileName)) {
+    const Code checked = checkExchanged(input, progress);
+    if (checked != Code::kDone) return checked;
+  } else if (const int error = lastFileError(); !exchangeUnsupported(error)) {
+    return failToReplace(progress, error);
+  } else if (!replaceName(kOutputFileName, kInputFileName)) {
+    return failToReplace(progress, lastFileError());
   }
   progress.replaced = true;
   say(text::kReplaced);
@@ -99,14 +136,33 @@ Code prepareAutosave(Autosave& autosave, const CertifiedClean& certified, int64_
   return code;
 }
 
-// No Qrvdata.out: an earlier run may have stopped after its last rename.
-// Qrvdata.sds must then be the counted clean of the newest backup; what is
-// missing of the autosave is done.
-Code finishEarlierRun() {
+Code replaceWithOutput();
+
+// An earlier run stopped between the exchange of its last step and the
+// removal of the old database's new name: Qrvdata.out is then the newest
+// backup's file, or holds its bytes.
+bool outputIsNewestBackup(const std::string& newest) {
+  if (newest.empty()) return false;
+  const FileIdentity output = identifyFile(kOutputFileName);
+  const FileIdentity backup = identifyFile(newest.c_str());
+  if (sameFile(output, backup)) return true;
+  if (output.kind != FileKind::kRegular || output.size != backup.size) return false;
+  WholeFile loaded;
+  const ByteBuffer window = allocateBytes(kReadBackWindowLength);
+  return window && loadWholeFile(newest.c_str(), loaded) == LoadResult::kLoaded &&
+         holdsSameBytes(kOutputFileName, loaded, window.get());
+}
+
+// No Qrvdata.out, or only the old database under that name
+// (`outputIsTheOld`): an earlier run may have stopped after its last
+// rename. Qrvdata.sds must then be the counted clean of the newest backup;
+// what is missing is done.
+Code finishEarlierRun(bool outputIsTheOld) {
   const std::string stamp = backupStamp(localTimeNow());
   const std::string newest = newestBackup(".", stamp);
   if (newest.empty()) return fail(refusal(Code::kNoOutput, text::kNoOutputNoBackup));
-  sayWithName(text::kLookingAtBackup, newest, text::kLookingAtBackupEnd);
+  sayWithName(outputIsTheOld ? text::kLookingAtOldOutput : text::kLookingAtBackup, newest,
+              text::kLookingAtBackupEnd);
   Input backup;
   backup.name = newest.c_str();
   CleanAgain again;
@@ -119,9 +175,12 @@ Code finishEarlierRun() {
                                    {again.clean, header.bytes, false}, again.window.get())
                      : Certification{Found::kMissing};
   if (database.found != Found::kTheClean) {
+    // Then Qrvdata.out is no leftover, and is judged as any other.
+    if (outputIsTheOld) return replaceWithOutput();
     return fail(refusal(Code::kNoOutput, text::kNotReplacedYet));
   }
   say(text::kAlreadyReplaced);
+  if (outputIsTheOld && removeName(kOutputFileName)) say(text::kOldDatabaseRemoved);
   Progress progress;
   progress.backup = newest;
   progress.replaced = true;
@@ -154,11 +213,18 @@ ReplaceCode replaceDatabase() {
   const Code held =
       holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
   if (held != Code::kDone) return held;
+  // Links are looked at, never followed: through one, a backup or the last
+  // rename would reach another file than the name says.
+  if (isLink(kInputFileName)) return fail(refusal(Code::kInputNotLoaded, text::kInputIsALink));
+  if (isLink(kOutputFileName)) return fail(refusal(Code::kOutputNotUsable, text::kOutputIsALink));
   switch (checkOutputTarget()) {
     case OutputTarget::kMissing:
-      return finishEarlierRun();
+      return finishEarlierRun(false);
     case OutputTarget::kOwnFile:
-      break;
+      if (outputIsNewestBackup(newestBackup(".", backupStamp(localTimeNow())))) {
+        return finishEarlierRun(true);
+      }
+      return replaceWithOutput();
     case OutputTarget::kIsTheInput:
       return fail(refusal(Code::kOutputNotUsable, text::kOutputIsTheInput));
     case OutputTarget::kNotAFile:
@@ -166,6 +232,16 @@ ReplaceCode replaceDatabase() {
     case OutputTarget::kUnknown:
       return fail(refusal(Code::kOutputNotUsable, text::kOutputUnknown));
   }
+  return Code::kDone;
+}
+
+ReplaceCode runReplacer() { return runFrame(text::kBanner, replaceDatabase); }
+
+namespace {
+
+// The run with a Qrvdata.out to put in place: certified, then the backups,
+// the autosave and the last step.
+Code replaceWithOutput() {
   Input input;
   CleanAgain again;
   const Code cleaned =
@@ -216,6 +292,5 @@ ReplaceCode replaceDatabase() {
   return code == Code::kDone ? sayDone(progress, header.count) : code;
 }
 
-ReplaceCode runReplacer() { return runFrame(text::kBanner, replaceDatabase); }
-
+}  // namespace
 }  // namespace qrv

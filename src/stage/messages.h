@@ -64,6 +64,16 @@ inline constexpr char kHeldByAnother[] =
 inline constexpr char kReadBackDiffers[] =
     "Fatal:  {new} read back other than it was written: the disk, or its\n"
     "        connection, is failing. Check the disk, then run this again.\n";
+// Not the system's: another program removed or replaced the new file, or
+// wrote the old one under the final name, while it was made.
+inline constexpr char kNewFileLost[] =
+    "Fatal:  Another program removed or replaced {new} while it was being\n"
+    "        written; that name is left as it is. Find that program (this one, run again\n"
+    "        in another window?), let it end, then run this again.\n";
+inline constexpr char kOldChanged[] =
+    "Fatal:  Another program (the server?) wrote {final} while its replacement\n"
+    "        was being written. It is left as it is. Stop that program, then run this\n"
+    "        again.\n";
 // {what}: the content, as kTheClean or kTheCopy.
 inline constexpr char kTheClean[] = "the cleaned database";
 inline constexpr char kTheCopy[] = "the copy";

@@ -40,13 +40,18 @@ OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8
                             const char* finalName, const OutputOptions& options) {
   CleanOutput output{{clean, options.header}};
   InputWatch watch{input, {}};
-  const SealOptions seal{options.oldGoesFirst, options.mayReplace, {inputStillStands, &watch}};
+  const SealOptions seal{options.oldGoesFirst,
+                         options.mayReplace,
+                         {inputStillStands, &watch},
+                         options.oldStillStands,
+                         options.access};
   const Sealed sealed =
       sealNewFile(finalName, cleanSource(output), seal, window, kReadBackWindowLength);
   OutputResult result{sealed.step, sealed.error, sealed.freeSpace,    sealed.needed,
-                      FileCheck{}, sealed.left,  output.check.objects};
+                      FileCheck{}, sealed.left,  output.check.objects, false, false, {}};
   result.noRoom = sealed.step == SealStep::kNoSpace || diskIsFull(sealed.error);
   result.heldByAnother = heldByAnotherAt(sealed.step, sealed.error, finalName);
+  result.accessGiven = sealed.accessGiven;
   // Whatever stopped it, a moved input is named first, as the cause.
   if (sealed.step == SealStep::kWithdrawn) {
     result.input = watch.seen;
@@ -101,6 +106,10 @@ void sayStop(const SealStop& stop, const char* finalName, const char* what) {
     }
     case SealStep::kCompare:
       return say(stagetext::kReadBackDiffers, {}, names);
+    case SealStep::kNewFileLost:
+      return say(stagetext::kNewFileLost, {}, names);
+    case SealStep::kOldChanged:
+      return say(stagetext::kOldChanged, {}, names);
     default:
       break;
   }

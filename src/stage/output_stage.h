@@ -26,6 +26,10 @@ struct OutputOptions {
   bool mayReplace = true;
   // The header the clean gets, its count written, or none: the input's.
   const uint8_t* header = nullptr;
+  // The old file under the final name checked before it goes, and the
+  // access the new file is given (io/sealed_file.h): none by default.
+  OldStillStands oldStillStands = {};
+  const FileAccess* access = nullptr;
 };
 
 struct OutputResult {
@@ -42,6 +46,7 @@ struct OutputResult {
   bool noRoom = false;
   // The step failed as another program holds the file (Windows).
   bool heldByAnother = false;
+  AccessGiven accessGiven;  // with OutputOptions::access
 };
 
 // Writes `clean` of `input` to `finalName` (a path; its folder is the one
@@ -103,9 +108,8 @@ struct CertificationText {
 // row of its kind, or `passed` for a kind without one (the clean).
 template <typename Code, size_t N>
 Code reportCertification(const Input& input, const Certification& certification,
-                         int64_t expectedLength,
-                         const CertificationText<Code> (&texts)[N], Refusal<Code> changed,
-                         Code passed) {
+                         int64_t expectedLength, const CertificationText<Code> (&texts)[N],
+                         Refusal<Code> changed, Code passed) {
   for (const CertificationText<Code>& row : texts) {
     if (row.found != certification.found) continue;
     if (row.inputFirst) {
