@@ -664,6 +664,50 @@ TEST(Replace, RefusalsChangeNothing) {
        "        The database folder is\n"
        "        %db\n",
        -7},
+      // Links are refused before anything changes, never followed.
+      {"Qrvdata.sds is a link to the autosave's file",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         fs::remove(w.file("Qrvdata.sds"));
+         fs::create_symlink("../saves/Auto Save/Qrvdata.sds", w.file("Qrvdata.sds"));
+       },
+       {},
+       "Fatal:  Qrvdata.sds is a link (a symbolic link or a junction), not the database\n"
+       "        itself. Nothing was changed. Put the database file itself here in its place,\n"
+       "        then run this again.\n",
+       -5},
+      {"Qrvdata.out is a link",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         fs::rename(w.file("Qrvdata.out"), w.root.path + "/elsewhere.out");
+         fs::create_symlink("../elsewhere.out", w.file("Qrvdata.out"));
+       },
+       {},
+       "Fatal:  Qrvdata.out is a link (a symbolic link or a junction), not a file of its\n"
+       "        own. Nothing was changed; remove it, then run qrvclean and qrvsetcount again.\n",
+       -2},
+      {"the autosave is a link to Qrvdata.sds",
+       AutosaveLayout::kNoFile,
+       [](World& w) { fs::create_symlink("../../db/Qrvdata.sds", w.saved("Qrvdata.sds")); },
+       {},
+       "%certify"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's Qrvdata.sds is a link (a symbolic link or a\n"
+       "        junction), not a file of its own. Nothing was changed. Put the autosave file\n"
+       "        itself there in its place, then run this again.\n",
+       -8},
+      {"the autosave is a link to Qrvdata.out",
+       AutosaveLayout::kNoFile,
+       [](World& w) { fs::create_symlink("../../db/Qrvdata.out", w.saved("Qrvdata.sds")); },
+       {},
+       "%certify"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's Qrvdata.sds is a link (a symbolic link or a\n"
+       "        junction), not a file of its own. Nothing was changed. Put the autosave file\n"
+       "        itself there in its place, then run this again.\n",
+       -8},
       // One file under two names would be one world for the server.
       {"the autosave is Qrvdata.sds itself",
        AutosaveLayout::kLinkedFile,
@@ -814,6 +858,58 @@ TEST(Replace, PlantedNamesAreNeverWrittenOver) {
     expectFinished(w, "after the run");
     EXPECT_EQ(readFile(w.file(kBackup2)), w.oldDb);
     EXPECT_EQ(readFile(w.saved(kBackup2)), w.oldAutosave);
+  }
+}
+
+// A link under a backup's name, this second's or one dated ahead, is no
+// backup: it would reach the very file it stands for. The backups take the
+// next names, links are never followed, and a run again loads no link as
+// the newest backup.
+TEST(Replace, LinksUnderBackupNamesAreNoBackups) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> seams;
+  } kCases[] = {
+      {"links", {}},
+      // As on exFAT through FUSE: no links, no rename that keeps a name.
+      {"copies", {{"QRV_FAIL_LINK", "EPERM"}, {"QRV_FAIL_NOREPLACE", "EINVAL"}}},
+  };
+  const std::string kAhead = "Qrvdata.sds.2099-01-01_00-00-00.bak";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, AutosaveLayout::kFile);
+    for (const std::string& folder : {w.db, w.autosave}) {
+      fs::create_symlink("Qrvdata.sds", folder + "/" + kBackup);
+      fs::create_symlink("Qrvdata.sds", folder + "/" + kAhead);
+    }
+    const RunResult run = runReplacer(w, withClock(c.seams));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(
+        run.out.find("        The old Qrvdata.sds is kept as " + std::string(kBackup2) + "\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(
+        run.out.find("        The old autosave is kept as\n        " + w.saved(kBackup2) + "\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.clean);
+    EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.clean);
+    EXPECT_EQ(readFile(w.file(kBackup2)), w.oldDb);
+    EXPECT_EQ(readFile(w.saved(kBackup2)), w.oldAutosave);
+    EXPECT_FALSE(fs::exists(w.file("Qrvdata.out")));
+    for (const std::string& folder : {w.db, w.autosave}) {
+      for (const std::string& name : {std::string(kBackup), kAhead}) {
+        EXPECT_TRUE(fs::is_symlink(folder + "/" + name)) << folder << "/" << name;
+        EXPECT_EQ(fs::read_symlink(folder + "/" + name), "Qrvdata.sds");
+      }
+    }
+    // A run again finds the job done against the newest real backup.
+    const RunResult again = runReplacer(w, withClock(c.seams));
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.out.find("against the newest backup, " + std::string(kBackup2) + "...\n"),
+              std::string::npos)
+        << again.out;
   }
 }
 
@@ -1053,6 +1149,77 @@ TEST(Replace, ADatabaseSavedDuringTheRunStopsIt) {
   EXPECT_EQ(readFile(w.file("Qrvdata.out")), w.clean);
   EXPECT_NE(readFile(w.file("Qrvdata.sds")), w.oldDb) << "the seam did not save";
   EXPECT_FALSE(fileExists(w.saved("Qrvdata.sds.tmp")));
+}
+
+// The server saves just before the last step of the autosave or of the
+// database, in place or by a rename: the save is found after the names are
+// exchanged, and put back under its name; the run stops with -9, and
+// nothing is lost.
+TEST(Replace, ASaveAtTheLastMomentIsKept) {
+  const struct {
+    const char* name;
+    const char* point;
+    const char* how;
+    bool autosave;  // the autosave is saved, not Qrvdata.sds
+    const char* cause;
+  } kCases[] = {
+      {"the database, in place", "swap-database", "inplace", false,
+       "Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
+       "        server?) wrote to it. Stop the server, then run qrvclean again.\n"},
+      {"the database, by a rename", "swap-database", "replace", false,
+       "Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the\n"
+       "        server?) saved a new one. Stop the server, then run qrvclean again.\n"},
+      {"the autosave, in place", "swap-autosave", "inplace", true,
+       "Fatal:  Another program (the server?) wrote %s/Qrvdata.sds while its replacement\n"
+       "        was being written. It is left as it is. Stop that program, then run this\n"
+       "        again.\n"},
+      {"the autosave, by a rename", "swap-autosave", "replace", true,
+       "Fatal:  Another program (the server?) wrote %s/Qrvdata.sds while its replacement\n"
+       "        was being written. It is left as it is. Stop that program, then run this\n"
+       "        again.\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, AutosaveLayout::kFile);
+    const std::string moved = c.autosave ? w.saved("Qrvdata.sds") : "Qrvdata.sds";
+    const RunResult run = runReplacer(w, withClock({{"QRV_MOVE_INPUT_AT", c.point},
+                                                    {"QRV_MOVE_INPUT", c.how},
+                                                    {"QRV_MOVE_FILE", moved}}));
+    const std::string state =
+        c.autosave ? "        The autosave folder's Qrvdata.sds is the server's own later save "
+                     "(see above).\n"
+                   : "        The autosave folder's Qrvdata.sds is the cleaned database.\n";
+    EXPECT_TRUE(endsWith(
+        run.out, fill(std::string(c.cause) +
+                          "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
+                          "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+                          "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n" +
+                          state +
+                          "        Run this again once the cause is mended: it finishes the job.\n"
+                          "Fatal:  Error (-9) encountered. Shutting down.\n"
+                          "\nPress any key to exit...",
+                      w)))
+        << run.out;
+    EXPECT_EQ(run.status, -9 & 0xFF);
+    // The save stands under its name, the old file in its backup, the clean
+    // in Qrvdata.out.
+    const Bytes saved = readFile(c.autosave ? w.saved("Qrvdata.sds") : w.file("Qrvdata.sds"));
+    EXPECT_NE(saved, c.autosave ? w.oldAutosave : w.oldDb) << "the seam did not save";
+    EXPECT_NE(saved, w.clean);
+    EXPECT_EQ(readFile(w.file("Qrvdata.out")), w.clean);
+    // A backup is a link: a save in place reaches it too, and only then.
+    const bool byRename = std::string(c.how) == "replace";
+    if (c.autosave) {
+      EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.oldDb);
+      if (byRename) EXPECT_EQ(readFile(w.saved(kBackup)), w.oldAutosave);
+    } else {
+      EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.clean);
+      if (byRename) EXPECT_EQ(readFile(w.file(kBackup)), w.oldDb);
+    }
+    EXPECT_FALSE(fileExists(w.saved("Qrvdata.sds.tmp")));
+    EXPECT_FALSE(fileExists(w.file("Qrvdata.out.tmp")));
+  }
 }
 
 // Another program writes Qrvdata.out after it was certified: it is not put

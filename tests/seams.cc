@@ -6,6 +6,11 @@
 //                      "write" (the new file's first write),
 //                      "flush" (the new file's flush, after its last write),
 //                      "close" (the new file's close, after its read-back)
+//                      "swap-autosave", "swap-database" (just before the
+//                      exchange of the autosave's, or the database's, last
+//                      step)
+//   QRV_MOVE_FILE      the file QRV_MOVE_INPUT changes, by default
+//                      Qrvdata.sds
 //   QRV_MOVE_INPUT     "inplace" (4 bytes 8 from the end rewritten),
 //                      "replace" (a changed copy renamed over it),
 //                      "cut"     (cut to half its length),
@@ -144,9 +149,15 @@ bool isFolder(int fd) {
   return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The file a move changes: Qrvdata.sds, or QRV_MOVE_FILE's.
+const char* movedFile() {
+  const char* file = std::getenv("QRV_MOVE_FILE");
+  return file != nullptr ? file : "Qrvdata.sds";
+}
+
 std::vector<char> readInput() {
   std::vector<char> bytes;
-  const int fd = open("Qrvdata.sds", O_RDONLY);
+  const int fd = open(movedFile(), O_RDONLY);
   if (fd < 0) return bytes;
   struct stat info {};
   fstat(fd, &info);
@@ -202,23 +213,24 @@ void moveInput() {
   for (size_t i = bytes.size() - 8; i < bytes.size() - 4; ++i) bytes[i] ^= 0x5A;
   if (is("QRV_MOVE_INPUT", "inplace") || is("QRV_MOVE_INPUT", "oldtimes")) {
     struct stat before {};
-    if (stat("Qrvdata.sds", &before) != 0) std::abort();
-    const int fd = open("Qrvdata.sds", O_WRONLY);
+    if (stat(movedFile(), &before) != 0) std::abort();
+    const int fd = open(movedFile(), O_WRONLY);
     if (pwrite(fd, bytes.data() + bytes.size() - 8, 4, static_cast<off_t>(bytes.size() - 8)) != 4) {
       std::abort();
     }
     close(fd);
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    if (is("QRV_MOVE_INPUT", "oldtimes") && utimensat(AT_FDCWD, "Qrvdata.sds", times, 0) != 0) {
+    if (is("QRV_MOVE_INPUT", "oldtimes") && utimensat(AT_FDCWD, movedFile(), times, 0) != 0) {
       std::abort();
     }
   } else if (is("QRV_MOVE_INPUT", "replace")) {
-    const int fd = open("Qrvdata.sds.saving", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string saving = std::string(movedFile()) + ".saving";
+    const int fd = open(saving.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
     close(fd);
-    rename("Qrvdata.sds.saving", "Qrvdata.sds");
+    rename(saving.c_str(), movedFile());
   } else if (is("QRV_MOVE_INPUT", "cut")) {
-    if (truncate("Qrvdata.sds", static_cast<off_t>(bytes.size() / 2)) != 0) std::abort();
+    if (truncate(movedFile(), static_cast<off_t>(bytes.size() / 2)) != 0) std::abort();
   }
 }
 
@@ -382,6 +394,10 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
   }
   if (isNewFileName(from) && failsCall("rename")) return -1;
   if (endsWith(std::string(from), "Qrvdata.out") && failsCall("rename-out")) return -1;
+  if ((flags & RENAME_EXCHANGE) != 0) {
+    moveInputAt(endsWith(std::string(to), "Auto Save/Qrvdata.sds") ? "swap-autosave"
+                                                                    : "swap-database");
+  }
   return next(fromFolder, from, toFolder, to, flags);
 }
 

@@ -213,6 +213,7 @@ Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std:
   if (written.step == SealStep::kOldChanged) {
     sayWhySealStopped(written, autosave.file.c_str(), stagetext::kTheClean);
     progress.autosaveClean = written.left == FinalName::kNew;
+    progress.autosaveSavedSince = !progress.autosaveClean;
     return failWithState(progress, Code::kChanged);
   }
   if (written.step != SealStep::kSealed) {

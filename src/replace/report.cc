@@ -18,7 +18,9 @@ Code failWithState(const Progress& progress, Code code) {
   for (const std::string* made : {&progress.backup, &progress.autosaveBackup}) {
     if (!made->empty()) sayWithName(text::kStateBackup, *made, text::kStateBackupEnd);
   }
-  if (!progress.autosaveBackup.empty() || progress.autosaveClean) {
+  if (progress.autosaveSavedSince) {
+    say(text::kDoneAutosaveSavedSince);
+  } else if (!progress.autosaveBackup.empty() || progress.autosaveClean) {
     say(progress.autosaveClean ? text::kStateAutosaveClean : text::kStateAutosaveOld);
   }
   return fail(refusal(code, text::kStateAgain));

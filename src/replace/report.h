@@ -15,7 +15,8 @@ struct Progress {
   std::string backup;          // of Qrvdata.sds, made or found
   std::string autosaveBackup;  // of the autosave's, made or found
   bool autosaveClean = false;  // the autosave's Qrvdata.sds is the clean
-  // A run after the last rename found the server's own save there since.
+  // The server saved the autosave since it was backed up: a run after the
+  // last rename found it so, or this run, as its replacement was written.
   bool autosaveSavedSince = false;
   // Left to do before the server starts: an autosave newer than the
   // database to look at, or none found here to put the clean in.
