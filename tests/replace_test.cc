@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dbgen/dbgen.h"
+#include "io/test_exfat.h"
 #include "process.h"
 #include "scan/header.h"
 
@@ -131,14 +132,16 @@ const Databases& databases() {
   return made;
 }
 
-void makeWorld(World& w, AutosaveLayout layout) {
+// `base` is the folder the world is laid in: the scratch folder by default.
+void makeWorld(World& w, AutosaveLayout layout, const std::string& base = "") {
   const Databases& d = databases();
   w.oldDb = d.oldDb;
   w.clean = d.clean;
   w.total = d.total;
   w.kept = d.kept;
-  const std::string saves = w.root.path + "/saves/Auto Save";
-  w.db = w.root.path + "/db";
+  const std::string root = base.empty() ? w.root.path : base;
+  const std::string saves = root + "/saves/Auto Save";
+  w.db = root + "/db";
   fs::create_directories(w.db);
   if (layout == AutosaveLayout::kDatabaseItself) {
     fs::create_directories(w.root.path + "/saves");
@@ -913,6 +916,29 @@ TEST(Replace, LinksUnderBackupNamesAreNoBackups) {
   }
 }
 
+// A real exFAT disk through FUSE (a USB disk on a Linux server): no links,
+// no rename that keeps a name, no exchange. The job finishes there with
+// checked copies, and a run again finds it done.
+TEST(Replace, FinishesOnExFatThroughFuse) {
+  World w;
+  const iotest::ExFatMount disk(w.root.file("disk"), "16M");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  makeWorld(w, AutosaveLayout::kFile, disk.path());
+  const RunResult run = runReplacer(w, withClock());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(
+      run.out.find("Info:   Qrvdata.sds copied and checked as " + std::string(kBackup) + ".\n"),
+      std::string::npos)
+      << run.out;
+  expectInvariants(w, {}, "after the run");
+  expectFinished(w, "after the run");
+  EXPECT_EQ(readFile(w.file(kBackup)), w.oldDb);
+  EXPECT_EQ(readFile(w.saved(kBackup)), w.oldAutosave);
+  const RunResult again = runReplacer(w, withClock());
+  EXPECT_EQ(again.status, 0) << again.out;
+  expectFinished(w, "after a run again");
+}
+
 TEST(Replace, TheNewDatabaseTakesTheOldOnesOwnerAndMode) {
   World w;
   makeWorld(w, AutosaveLayout::kNoFolder);
@@ -933,6 +959,38 @@ TEST(Replace, TheNewDatabaseTakesTheOldOnesOwnerAndMode) {
   EXPECT_EQ(info.st_mode & 07777, 0440u);
   EXPECT_EQ(info.st_uid, 65534u);
   EXPECT_EQ(info.st_gid, 65534u);
+}
+
+// Another user's files, links refused (as protected links refuse them to a
+// user who does not own the file): every file the run makes keeps its
+// original's owner and mode, never one more open.
+TEST(Replace, EveryFileMadeKeepsItsOriginalsOwnerAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files another user";
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  ASSERT_EQ(chown(w.file("Qrvdata.sds").c_str(), 1234, 1235), 0);
+  ASSERT_EQ(chmod(w.file("Qrvdata.sds").c_str(), 0640), 0);
+  ASSERT_EQ(chown(w.saved("Qrvdata.sds").c_str(), 1234, 1235), 0);
+  ASSERT_EQ(chmod(w.saved("Qrvdata.sds").c_str(), 0600), 0);
+  const RunResult run = runReplacer(w, withClock({{"QRV_FAIL_LINK", "EPERM"}}));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectFinished(w, "after the run");
+  const struct {
+    std::string path;
+    mode_t mode;
+  } kMade[] = {
+      {w.file("Qrvdata.sds"), 0640},
+      {w.file(kBackup), 0640},
+      {w.saved("Qrvdata.sds"), 0600},
+      {w.saved(kBackup), 0600},
+  };
+  for (const auto& made : kMade) {
+    struct stat info {};
+    ASSERT_EQ(stat(made.path.c_str(), &info), 0) << made.path;
+    EXPECT_EQ(info.st_mode & 07777, made.mode) << made.path;
+    EXPECT_EQ(info.st_uid, 1234u) << made.path;
+    EXPECT_EQ(info.st_gid, 1235u) << made.path;
+  }
 }
 
 TEST(Replace, AnOwnerTheSystemWillNotGiveIsSaid) {

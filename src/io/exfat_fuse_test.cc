@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "io/file.h"
 #include "io/sealed_file.h"
+#include "io/test_exfat.h"
 #include "io/test_files.h"
 
 namespace qrv {
@@ -25,65 +27,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The system folders too: mkfs.exfat and losetup live there.
-constexpr char kPath[] = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
-
-// Runs a shell command: true when it succeeds. `firstLine` takes the first
-// line it printed.
-bool run(const std::string& command, std::string* firstLine = nullptr) {
-  FILE* const out = popen((kPath + command + " 2>/dev/null").c_str(), "r");
-  if (out == nullptr) return false;
-  char line[512] = {};
-  const bool got = std::fgets(line, sizeof line, out) != nullptr;
-  while (std::fgetc(out) != EOF) {
-  }
-  const int status = pclose(out);
-  if (firstLine != nullptr) {
-    *firstLine = got ? std::string(line, strcspn(line, "\n")) : std::string();
-  }
-  return status == 0;
-}
-
 class ExFatThroughFuse : public testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
-    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here";
-    for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup", "umount"}) {
-      if (!run(std::string("command -v ") + tool)) {
-        GTEST_SKIP() << tool << " is missing: tools/install-test-deps.sh --exfat installs it";
-      }
-    }
-    const std::string image = dir_.file("image");
-    mount_ = dir_.file("mount");
-    ASSERT_EQ(mkdir(mount_.c_str(), 0755), 0);
-    ASSERT_TRUE(run("truncate -s 8M " + image + " && mkfs.exfat " + image + " >/dev/null"));
-    if (!run("losetup -f --show " + image, &device_) || device_.empty()) {
-      GTEST_SKIP() << "no loop device can be had here";
-    }
-    if (!run("mount.exfat-fuse " + device_ + " " + mount_ + " >/dev/null")) {
-      GTEST_SKIP() << "mounting exFAT through FUSE is not permitted here";
-    }
-    mounted_ = true;
+    mount_ = std::make_unique<iotest::ExFatMount>(dir_.file("mount"));
+    if (!mount_->mounted()) GTEST_SKIP() << mount_->why();
   }
-  void TearDown() override {
-    if (mounted_) {
-      EXPECT_TRUE(run("umount " + mount_)) << "cannot unmount " << mount_;
-    }
-    if (!device_.empty()) run("losetup -d " + device_);
-  }
-  std::string file(const char* name) const { return mount_ + "/" + name; }
+  std::string file(const char* name) const { return mount_->path() + "/" + name; }
   std::vector<std::string> names() const {
-    std::vector<std::string> all = namesInFolder(mount_.c_str(), "");
+    std::vector<std::string> all = namesInFolder(mount_->path().c_str(), "");
     std::erase_if(all, [](const std::string& n) { return n == "." || n == ".."; });
     std::sort(all.begin(), all.end());
     return all;
   }
 
   iotest::TempDir dir_;
-  std::string mount_;
-  std::string device_;
-  bool mounted_ = false;
+  std::unique_ptr<iotest::ExFatMount> mount_;
 };
 
 TEST_F(ExFatThroughFuse, ANewNameGivenOnlyWhileFree) {
@@ -98,7 +57,7 @@ TEST_F(ExFatThroughFuse, ANewNameGivenOnlyWhileFree) {
 }
 
 TEST_F(ExFatThroughFuse, KeepsNoHardLinksAndCannotSwapNames) {
-  EXPECT_FALSE(keepsHardLinks(mount_.c_str()));
+  EXPECT_FALSE(keepsHardLinks(mount_->path().c_str()));
   iotest::writeFile(file("a"), {1});
   iotest::writeFile(file("b"), {2});
   EXPECT_FALSE(exchangeNames(file("a").c_str(), file("b").c_str()));
