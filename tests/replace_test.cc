@@ -1270,10 +1270,14 @@ TEST(Replace, ASaveAtTheLastMomentIsKept) {
     const bool byRename = std::string(c.how) == "replace";
     if (c.autosave) {
       EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.oldDb);
-      if (byRename) EXPECT_EQ(readFile(w.saved(kBackup)), w.oldAutosave);
+      if (byRename) {
+        EXPECT_EQ(readFile(w.saved(kBackup)), w.oldAutosave);
+      }
     } else {
       EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.clean);
-      if (byRename) EXPECT_EQ(readFile(w.file(kBackup)), w.oldDb);
+      if (byRename) {
+        EXPECT_EQ(readFile(w.file(kBackup)), w.oldDb);
+      }
     }
     EXPECT_FALSE(fileExists(w.saved("Qrvdata.sds.tmp")));
     EXPECT_FALSE(fileExists(w.file("Qrvdata.out.tmp")));

@@ -66,30 +66,7 @@ TEST_F(ExFatThroughFuse, KeepsNoHardLinksAndCannotSwapNames) {
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
 }
 
-struct Content {
-  Bytes bytes;
-  int64_t made = 0;
-  Bytes oldLoaded = {};
-  int32_t oldAsked = 0;
-
-  static int32_t fill(void* context, uint8_t* into, int32_t capacity) {
-    auto& c = *static_cast<Content*>(context);
-    const auto n = static_cast<int32_t>(
-        std::min<int64_t>(capacity, static_cast<int64_t>(c.bytes.size()) - c.made));
-    std::memcpy(into, c.bytes.data() + c.made, static_cast<size_t>(n));
-    c.made += n;
-    return n;
-  }
-  static bool check(void* context, const uint8_t* got, int64_t at, int32_t n) {
-    const auto& c = *static_cast<const Content*>(context);
-    return std::memcmp(got, c.bytes.data() + at, static_cast<size_t>(n)) == 0;
-  }
-  static bool askOld(void* context, const char* oldName) {
-    auto& c = *static_cast<Content*>(context);
-    ++c.oldAsked;
-    return iotest::readFile(oldName) == c.oldLoaded;
-  }
-};
+using Content = iotest::SealContent;
 
 // The old file is checked in place, the owner refused, the sealing done
 // all the same; a changed old file stays.
@@ -109,7 +86,7 @@ TEST_F(ExFatThroughFuse, SealedFileCheckingTheOldInPlace) {
     const bool changed = old == Bytes{9, 8};
     EXPECT_EQ(sealed.step, changed ? SealStep::kOldChanged : SealStep::kSealed)
         << old.size() << fileErrorText(sealed.error);
-    EXPECT_EQ(content.oldAsked, old.empty() ? 0 : 1);
+    EXPECT_EQ(static_cast<int>(content.oldAskedAs.size()), old.empty() ? 0 : 1);
     EXPECT_EQ(iotest::readFile(file("final.dat")), changed ? old : content.bytes);
     if (!changed) {
       EXPECT_FALSE(sealed.accessGiven.owner);

@@ -157,31 +157,7 @@ TEST(ExchangeNames, UnsupportedLeavesBothNames) {
   EXPECT_EQ(iotest::readFile(dir.file("b")), (Bytes{2}));
 }
 
-// Plain bytes to seal, and an old file checked against what was loaded.
-struct Content {
-  Bytes bytes;
-  int64_t made = 0;
-  Bytes oldLoaded = {};
-  std::vector<std::string> oldAskedAs = {};
-
-  static int32_t fill(void* context, uint8_t* into, int32_t capacity) {
-    auto& c = *static_cast<Content*>(context);
-    const auto n = static_cast<int32_t>(
-        std::min<int64_t>(capacity, static_cast<int64_t>(c.bytes.size()) - c.made));
-    std::memcpy(into, c.bytes.data() + c.made, static_cast<size_t>(n));
-    c.made += n;
-    return n;
-  }
-  static bool check(void* context, const uint8_t* got, int64_t at, int32_t n) {
-    const auto& c = *static_cast<const Content*>(context);
-    return std::memcmp(got, c.bytes.data() + at, static_cast<size_t>(n)) == 0;
-  }
-  static bool askOld(void* context, const char* oldName) {
-    auto& c = *static_cast<Content*>(context);
-    c.oldAskedAs.emplace_back(oldName);
-    return iotest::readFile(oldName) == c.oldLoaded;
-  }
-};
+using Content = iotest::SealContent;
 
 // Where two names cannot be swapped, the old file is asked about in place,
 // just before the plain rename: one that changed stays, and the new file
