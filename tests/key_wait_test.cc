@@ -132,6 +132,21 @@ TEST(KeyWait, CountSetterWaitsAtTheEndOfEveryPath) {
   }
 }
 
+// A window left open at the prompt holds the folder no longer: the next
+// program runs there while the first still waits for its key.
+TEST(KeyWait, TheFolderIsFreeWhileAProgramWaitsForItsKey) {
+  TempDir dir;
+  writeFile(dir.file("Qrvdata.sds"), gen::generateDatabase(gen::smallShape(3)));
+  Terminal term(dir.path, "\"$QRVCLEAN\"; echo \"[rc=$?]\"; echo '[end]'");
+  ASSERT_TRUE(term.waitFor("Press any key to exit...")) << term.screen;
+  EXPECT_TRUE(term.running());
+  const RunResult next = runSetter(dir.path);
+  EXPECT_EQ(next.status, 0) << next.out;
+  term.type("x");
+  ASSERT_TRUE(term.waitFor("[end]")) << term.screen;
+  EXPECT_NE(term.screen.find("[rc=0]"), std::string::npos) << term.screen;
+}
+
 TEST(KeyWait, KeyPressedWhileWorkingEndsTheWaitAfterThePrompt) {
   TempDir dir;
   // The key arrives while the shell is still starting the program.
