@@ -136,7 +136,7 @@ Code prepareAutosave(Autosave& autosave, const CertifiedClean& certified, int64_
   return code;
 }
 
-Code replaceWithOutput();
+Code replaceWithOutput();  // below: the run that finishEarlierRun may turn out to be
 
 // An earlier run stopped between the exchange of its last step and the
 // removal of the old database's new name: Qrvdata.out is then the newest
@@ -206,39 +206,6 @@ Code finishEarlierRun(bool outputIsTheOld) {
   return code == Code::kDone ? sayDone(progress, header.count) : code;
 }
 
-}  // namespace
-
-ReplaceCode replaceDatabase() {
-  FolderHold hold;
-  const Code held =
-      holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
-  if (held != Code::kDone) return held;
-  // Links are looked at, never followed: through one, a backup or the last
-  // rename would reach another file than the name says.
-  if (isLink(kInputFileName)) return fail(refusal(Code::kInputNotLoaded, text::kInputIsALink));
-  if (isLink(kOutputFileName)) return fail(refusal(Code::kOutputNotUsable, text::kOutputIsALink));
-  switch (checkOutputTarget()) {
-    case OutputTarget::kMissing:
-      return finishEarlierRun(false);
-    case OutputTarget::kOwnFile:
-      if (outputIsNewestBackup(newestBackup(".", backupStamp(localTimeNow())))) {
-        return finishEarlierRun(true);
-      }
-      return replaceWithOutput();
-    case OutputTarget::kIsTheInput:
-      return fail(refusal(Code::kOutputNotUsable, text::kOutputIsTheInput));
-    case OutputTarget::kNotAFile:
-      return fail(refusal(Code::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged));
-    case OutputTarget::kUnknown:
-      return fail(refusal(Code::kOutputNotUsable, text::kOutputUnknown));
-  }
-  return Code::kDone;
-}
-
-ReplaceCode runReplacer() { return runFrame(text::kBanner, replaceDatabase); }
-
-namespace {
-
 // The run with a Qrvdata.out to put in place: certified, then the backups,
 // the autosave and the last step.
 Code replaceWithOutput() {
@@ -293,4 +260,34 @@ Code replaceWithOutput() {
 }
 
 }  // namespace
+
+ReplaceCode replaceDatabase() {
+  FolderHold hold;
+  const Code held =
+      holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
+  if (held != Code::kDone) return held;
+  // Links are looked at, never followed: through one, a backup or the last
+  // rename would reach another file than the name says.
+  if (isLink(kInputFileName)) return fail(refusal(Code::kInputNotLoaded, text::kInputIsALink));
+  if (isLink(kOutputFileName)) return fail(refusal(Code::kOutputNotUsable, text::kOutputIsALink));
+  switch (checkOutputTarget()) {
+    case OutputTarget::kMissing:
+      return finishEarlierRun(false);
+    case OutputTarget::kOwnFile:
+      if (outputIsNewestBackup(newestBackup(".", backupStamp(localTimeNow())))) {
+        return finishEarlierRun(true);
+      }
+      return replaceWithOutput();
+    case OutputTarget::kIsTheInput:
+      return fail(refusal(Code::kOutputNotUsable, text::kOutputIsTheInput));
+    case OutputTarget::kNotAFile:
+      return fail(refusal(Code::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged));
+    case OutputTarget::kUnknown:
+      return fail(refusal(Code::kOutputNotUsable, text::kOutputUnknown));
+  }
+  return Code::kDone;
+}
+
+ReplaceCode runReplacer() { return runFrame(text::kBanner, replaceDatabase); }
+
 }  // namespace qrv
