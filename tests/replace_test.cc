@@ -1214,6 +1214,10 @@ TEST(Replace, ADatabaseSavedDuringTheRunStopsIt) {
 // exchanged, and put back under its name; the run stops with -9, and
 // nothing is lost.
 TEST(Replace, ASaveAtTheLastMomentIsKept) {
+  constexpr char kAutosaveCause[] =
+      "Fatal:  Another program (the server?) wrote %s/Qrvdata.sds, or holds it open to\n"
+      "        write, while its replacement was being written. It is left as it is. Stop\n"
+      "        that program, then run this again.\n";
   const struct {
     const char* name;
     const char* point;
@@ -1227,14 +1231,13 @@ TEST(Replace, ASaveAtTheLastMomentIsKept) {
       {"the database, by a rename", "swap-database", "replace", false,
        "Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the\n"
        "        server?) saved a new one. Stop the server, then run qrvclean again.\n"},
-      {"the autosave, in place", "swap-autosave", "inplace", true,
-       "Fatal:  Another program (the server?) wrote %s/Qrvdata.sds while its replacement\n"
-       "        was being written. It is left as it is. Stop that program, then run this\n"
-       "        again.\n"},
-      {"the autosave, by a rename", "swap-autosave", "replace", true,
-       "Fatal:  Another program (the server?) wrote %s/Qrvdata.sds while its replacement\n"
-       "        was being written. It is left as it is. Stop that program, then run this\n"
-       "        again.\n"},
+      {"the autosave, in place", "swap-autosave", "inplace", true, kAutosaveCause},
+      {"the autosave, by a rename", "swap-autosave", "replace", true, kAutosaveCause},
+      // Held open to write: a write after the check would reach the backup.
+      {"the database, held open", "swap-database", "hold", false,
+       "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?),\n"
+       "        so it is not replaced. Stop the server, then run this again.\n"},
+      {"the autosave, held open", "swap-autosave", "hold", true, kAutosaveCause},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -1245,9 +1248,9 @@ TEST(Replace, ASaveAtTheLastMomentIsKept) {
                                                     {"QRV_MOVE_INPUT", c.how},
                                                     {"QRV_MOVE_FILE", moved}}));
     const std::string state =
-        c.autosave ? "        The autosave folder's Qrvdata.sds is the server's own later save "
-                     "(see above).\n"
-                   : "        The autosave folder's Qrvdata.sds is the cleaned database.\n";
+        c.autosave
+            ? "        The autosave folder's Qrvdata.sds is left to the server (see above).\n"
+            : "        The autosave folder's Qrvdata.sds is the cleaned database.\n";
     EXPECT_TRUE(endsWith(
         run.out, fill(std::string(c.cause) +
                           "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
@@ -1263,11 +1266,16 @@ TEST(Replace, ASaveAtTheLastMomentIsKept) {
     // The save stands under its name, the old file in its backup, the clean
     // in Qrvdata.out.
     const Bytes saved = readFile(c.autosave ? w.saved("Qrvdata.sds") : w.file("Qrvdata.sds"));
-    EXPECT_NE(saved, c.autosave ? w.oldAutosave : w.oldDb) << "the seam did not save";
+    const bool held = std::string(c.how) == "hold";
+    if (held) {
+      EXPECT_EQ(saved, c.autosave ? w.oldAutosave : w.oldDb);
+    } else {
+      EXPECT_NE(saved, c.autosave ? w.oldAutosave : w.oldDb) << "the seam did not save";
+    }
     EXPECT_NE(saved, w.clean);
     EXPECT_EQ(readFile(w.file("Qrvdata.out")), w.clean);
     // A backup is a link: a save in place reaches it too, and only then.
-    const bool byRename = std::string(c.how) == "replace";
+    const bool byRename = std::string(c.how) != "inplace";
     if (c.autosave) {
       EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.oldDb);
       if (byRename) {

@@ -22,6 +22,7 @@
 //                      "failstat"/"failfstat" (from then on, a stat of
 //                                 Qrvdata.sds by name, or an fstat of it
 //                                 open, fails with EIO),
+//                      "hold"    (opened to write, and held open),
 //                      "busfault" (a bus error outside the input's mapping:
 //                                 a read past the end of another file, cut
 //                                 short while mapped)
@@ -208,6 +209,11 @@ void moveInput() {
   if (is("QRV_MOVE_INPUT", "failstat")) return failStat.store(true);
   if (is("QRV_MOVE_INPUT", "failfstat")) return failFstat.store(true);
   if (is("QRV_MOVE_INPUT", "busfault")) return busFault();
+  // Opened to write and kept open to the end, as a server that saves later.
+  if (is("QRV_MOVE_INPUT", "hold")) {
+    if (open(movedFile(), O_WRONLY) < 0) std::abort();
+    return;
+  }
   std::vector<char> bytes = readInput();
   if (bytes.size() < 16) return;
   for (size_t i = bytes.size() - 8; i < bytes.size() - 4; ++i) bytes[i] ^= 0x5A;
@@ -396,7 +402,7 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
   if (endsWith(std::string(from), "Qrvdata.out") && failsCall("rename-out")) return -1;
   if ((flags & RENAME_EXCHANGE) != 0) {
     moveInputAt(endsWith(std::string(to), "Auto Save/Qrvdata.sds") ? "swap-autosave"
-                                                                    : "swap-database");
+                                                                   : "swap-database");
   }
   return next(fromFolder, from, toFolder, to, flags);
 }

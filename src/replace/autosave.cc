@@ -162,7 +162,9 @@ namespace {
 bool oldAutosaveStands(void* context, const char* oldName) {
   WholeFile& loaded = static_cast<Autosave*>(context)->loaded;
   takeOwnNameChange(loaded, oldName);
-  return checkFileUnchanged(oldName, loaded, CheckDepth::kBytes).change == FileChange::kUnchanged;
+  // A server that holds it open to write would write into the backup next.
+  return !heldOpenToWrite(oldName) &&
+         checkFileUnchanged(oldName, loaded, CheckDepth::kBytes).change == FileChange::kUnchanged;
 }
 
 }  // namespace

@@ -160,6 +160,13 @@ bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* win
   return same;
 }
 
+bool heldOpenToWrite(const char* name) {
+  FileKind failure = FileKind::kMissing;
+  const FileHandle file = openForReadingAlone(name, failure);
+  if (isOpen(file)) closeFile(file);
+  return failure == FileKind::kInUse;
+}
+
 bool takeOwnNameChange(WholeFile& file, const char* name) {
   const FileIdentity now = identifyFile(name);
   if (!sameFile(now, file.identity) || now.size != file.identity.size ||

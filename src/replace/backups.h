@@ -62,6 +62,11 @@ bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* win
 // another program's. False, with `file` as it was, otherwise.
 bool takeOwnNameChange(WholeFile& file, const char* name);
 
+// Whether another program holds the file `name` open to write, where the
+// system can tell (openForReadingAlone): a write it makes later would reach
+// whatever name the file then has.
+bool heldOpenToWrite(const char* name);
+
 struct BackupResult {
   enum Kind {
     kLinked,

@@ -252,6 +252,8 @@ inline constexpr char kStateAutosaveOld[] =
     "        The autosave folder's Qrvdata.sds is as it was.\n";
 inline constexpr char kStateAutosaveClean[] =
     "        The autosave folder's Qrvdata.sds is the cleaned database.\n";
+inline constexpr char kStateAutosaveServers[] =
+    "        The autosave folder's Qrvdata.sds is left to the server (see above).\n";
 inline constexpr char kStateAgain[] =
     "        Run this again once the cause is mended: it finishes the job.\n";
 
@@ -273,6 +275,9 @@ inline constexpr char kBackupNotTheFileEnd[] = "\n";
 inline constexpr char kOldDatabaseLeft[] =
     "Info:   Couldn't remove Qrvdata.out, which holds the old database now (so does\n"
     "        its backup). Remove Qrvdata.out yourself before the next cleaning.\n";
+inline constexpr char kInputHeldAtSwap[] =
+    "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?),\n"
+    "        so it is not replaced. Stop the server, then run this again.\n";
 inline constexpr char kCannotSwapBack[] =
     "Fatal:  Couldn't put the server's new Qrvdata.sds back under its name: it is\n"
     "        Qrvdata.out now, and Qrvdata.sds is the cleaned database. Stop the server,\n"

@@ -80,7 +80,11 @@ void sayAccessGiven(const FileAccess& access) {
 // file loaded: a save that landed after the last check is found there.
 Code checkExchanged(Input& input, Progress& progress) {
   takeOwnNameChange(input.file, kOutputFileName);
-  const FileCheck change = checkFileUnchanged(kOutputFileName, input.file, CheckDepth::kBytes);
+  // A server that holds it open to write would write into the backup now.
+  const bool held = heldOpenToWrite(kOutputFileName);
+  const FileCheck change =
+      held ? FileCheck{FileChange::kChanged}
+           : checkFileUnchanged(kOutputFileName, input.file, CheckDepth::kBytes);
   if (change.change == FileChange::kUnchanged) {
     progress.replaced = true;
     if (!removeName(kOutputFileName)) say(text::kOldDatabaseLeft);
@@ -92,7 +96,11 @@ Code checkExchanged(Input& input, Progress& progress) {
     say(text::kCannotSwapBack);
     return failWithState(progress, Code::kChanged);
   }
-  sayInputChange(change);
+  if (held) {
+    say(text::kInputHeldAtSwap);
+  } else {
+    sayInputChange(change);
+  }
   return failWithState(progress, Code::kChanged);
 }
 

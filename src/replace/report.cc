@@ -19,7 +19,7 @@ Code failWithState(const Progress& progress, Code code) {
     if (!made->empty()) sayWithName(text::kStateBackup, *made, text::kStateBackupEnd);
   }
   if (progress.autosaveSavedSince) {
-    say(text::kDoneAutosaveSavedSince);
+    say(text::kStateAutosaveServers);
   } else if (!progress.autosaveBackup.empty() || progress.autosaveClean) {
     say(progress.autosaveClean ? text::kStateAutosaveClean : text::kStateAutosaveOld);
   }

@@ -71,9 +71,9 @@ inline constexpr char kNewFileLost[] =
     "        written; that name is left as it is. Find that program (this one, run again\n"
     "        in another window?), let it end, then run this again.\n";
 inline constexpr char kOldChanged[] =
-    "Fatal:  Another program (the server?) wrote {final} while its replacement\n"
-    "        was being written. It is left as it is. Stop that program, then run this\n"
-    "        again.\n";
+    "Fatal:  Another program (the server?) wrote {final}, or holds it open to\n"
+    "        write, while its replacement was being written. It is left as it is. Stop\n"
+    "        that program, then run this again.\n";
 // {what}: the content, as kTheClean or kTheCopy.
 inline constexpr char kTheClean[] = "the cleaned database";
 inline constexpr char kTheCopy[] = "the copy";
