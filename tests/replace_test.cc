@@ -1191,16 +1191,19 @@ TEST(Replace, ADatabaseSavedDuringTheRunStopsIt) {
                                                   {"QRV_MOVE_INPUT_AT", "write"},
                                                   {"QRV_MOVE_INPUT", "inplace"}}));
   EXPECT_TRUE(endsWith(
-      run.out, fill("Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
-                    "        server?) wrote to it. Stop the server, then run qrvclean again.\n"
-                    "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
-                    "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-                    "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-                    "        The autosave folder's Qrvdata.sds is as it was.\n"
-                    "        Run this again once the cause is mended: it finishes the job.\n"
-                    "Fatal:  Error (-9) encountered. Shutting down.\n"
-                    "\nPress any key to exit...",
-                    w)))
+      run.out,
+      fill("Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the\n"
+           "        server?) wrote to it. Stop the server, then run qrvclean again.\n"
+           "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
+           "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak, but it is Qrvdata.sds itself "
+           "under a second name,\n"
+           "        and the server wrote into both: it no longer holds the old database.\n"
+           "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+           "        The autosave folder's Qrvdata.sds is as it was.\n"
+           "        Run this again once the cause is mended: it finishes the job.\n"
+           "Fatal:  Error (-9) encountered. Shutting down.\n"
+           "\nPress any key to exit...",
+           w)))
       << run.out;
   EXPECT_EQ(run.status, -9 & 0xFF);
   EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.oldAutosave);
@@ -1247,20 +1250,27 @@ TEST(Replace, ASaveAtTheLastMomentIsKept) {
     const RunResult run = runReplacer(w, withClock({{"QRV_MOVE_INPUT_AT", c.point},
                                                     {"QRV_MOVE_INPUT", c.how},
                                                     {"QRV_MOVE_FILE", moved}}));
+    // A save in place reaches the backup, a link to the very file.
+    const std::string keptDatabase =
+        !c.autosave && std::string(c.how) == "inplace"
+            ? "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak, but it is Qrvdata.sds itself "
+              "under "
+              "a second name,\n"
+              "        and the server wrote into both: it no longer holds the old database.\n"
+            : "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n";
     const std::string state =
         c.autosave
             ? "        The autosave folder's Qrvdata.sds is left to the server (see above).\n"
             : "        The autosave folder's Qrvdata.sds is the cleaned database.\n";
     EXPECT_TRUE(endsWith(
-        run.out, fill(std::string(c.cause) +
-                          "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
-                          "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-                          "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n" +
-                          state +
-                          "        Run this again once the cause is mended: it finishes the job.\n"
-                          "Fatal:  Error (-9) encountered. Shutting down.\n"
-                          "\nPress any key to exit...",
-                      w)))
+        run.out,
+        fill(std::string(c.cause) +
+                 "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n" +
+                 keptDatabase + "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n" + state +
+                 "        Run this again once the cause is mended: it finishes the job.\n"
+                 "Fatal:  Error (-9) encountered. Shutting down.\n"
+                 "\nPress any key to exit...",
+             w)))
         << run.out;
     EXPECT_EQ(run.status, -9 & 0xFF);
     // The save stands under its name, the old file in its backup, the clean

@@ -209,8 +209,7 @@ Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std:
   const OutputResult written =
       writeCleanFile(input, certified.clean, certified.window, autosave.file.c_str(), options);
   if (written.input.change != FileChange::kUnchanged) {
-    sayInputChange(written.input);
-    return failWithState(progress, Code::kChanged);
+    return failForMovedInput(progress, written.input);
   }
   if (written.step == SealStep::kOldChanged) {
     sayWhySealStopped(written, autosave.file.c_str(), stagetext::kTheClean);

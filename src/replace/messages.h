@@ -248,6 +248,9 @@ inline constexpr char kStateReplaced[] =
     "        Qrvdata.sds is already the cleaned database: Qrvdata.out became it.\n";
 inline constexpr char kStateBackup[] = "        Kept: ";
 inline constexpr char kStateBackupEnd[] = "\n";
+inline constexpr char kStateBackupWritten[] =
+    ", but it is Qrvdata.sds itself under a second name,\n"
+    "        and the server wrote into both: it no longer holds the old database.\n";
 inline constexpr char kStateAutosaveOld[] =
     "        The autosave folder's Qrvdata.sds is as it was.\n";
 inline constexpr char kStateAutosaveClean[] =

@@ -96,11 +96,8 @@ Code checkExchanged(Input& input, Progress& progress) {
     say(text::kCannotSwapBack);
     return failWithState(progress, Code::kChanged);
   }
-  if (held) {
-    say(text::kInputHeldAtSwap);
-  } else {
-    sayInputChange(change);
-  }
+  if (!held) return failForMovedInput(progress, change);
+  say(text::kInputHeldAtSwap);
   return failWithState(progress, Code::kChanged);
 }
 
@@ -112,10 +109,7 @@ Code checkExchanged(Input& input, Progress& progress) {
 // of a failure it said.
 Code putInPlace(Input& input, const FileIdentity& certified, Progress& progress) {
   const FileCheck change = inputChange(input);
-  if (change.change != FileChange::kUnchanged) {
-    sayInputChange(change);
-    return failWithState(progress, Code::kChanged);
-  }
+  if (change.change != FileChange::kUnchanged) return failForMovedInput(progress, change);
   if (!sameFileUnchanged(identifyFile(kOutputFileName), certified)) {
     say(text::kOutputChanged);
     return failWithState(progress, Code::kChanged);

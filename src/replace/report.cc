@@ -1,5 +1,6 @@
 #include "replace/report.h"
 
+#include "stage/input.h"
 #include "stage/output_stage.h"
 
 namespace qrv {
@@ -15,8 +16,13 @@ void sayWithName(const char* before, const std::string& name, const char* after)
 
 Code failWithState(const Progress& progress, Code code) {
   say(progress.replaced ? text::kStateReplaced : text::kStateNotReplaced);
-  for (const std::string* made : {&progress.backup, &progress.autosaveBackup}) {
-    if (!made->empty()) sayWithName(text::kStateBackup, *made, text::kStateBackupEnd);
+  if (progress.backupWrittenInPlace) {
+    sayWithName(text::kStateBackup, progress.backup, text::kStateBackupWritten);
+  } else if (!progress.backup.empty()) {
+    sayWithName(text::kStateBackup, progress.backup, text::kStateBackupEnd);
+  }
+  if (!progress.autosaveBackup.empty()) {
+    sayWithName(text::kStateBackup, progress.autosaveBackup, text::kStateBackupEnd);
   }
   if (progress.autosaveSavedSince) {
     say(text::kStateAutosaveServers);
@@ -24,6 +30,18 @@ Code failWithState(const Progress& progress, Code code) {
     say(progress.autosaveClean ? text::kStateAutosaveClean : text::kStateAutosaveOld);
   }
   return fail(refusal(code, text::kStateAgain));
+}
+
+Code failForMovedInput(Progress& progress, const FileCheck& check) {
+  sayInputChange(check);
+  // A backup made as a link is the database itself until the last step: a
+  // save in place reaches it too.
+  const bool inPlace =
+      check.change == FileChange::kChanged || check.change == FileChange::kCutShort;
+  progress.backupWrittenInPlace =
+      inPlace && !progress.replaced && !progress.backup.empty() &&
+      sameFile(identifyFile(progress.backup.c_str()), identifyFile(kInputFileName));
+  return failWithState(progress, Code::kChanged);
 }
 
 const BackupTexts kDatabaseBackup = {text::kBackedUpLinked,  text::kBackedUpLinkedEnd,

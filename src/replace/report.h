@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "io/whole_file.h"
 #include "replace/backups.h"
 #include "replace/replace.h"
 
@@ -20,6 +21,9 @@ struct Progress {
   bool autosaveSavedSince = false;
   // Left to do before the server starts: an autosave newer than the
   // database to look at, or none found here to put the clean in.
+  // The backup of Qrvdata.sds is that very file under a second name, and
+  // the server wrote into it in place: it no longer holds the old database.
+  bool backupWrittenInPlace = false;
   bool autosaveWasNewer = false;
   bool autosaveByHand = false;
   bool replaced = false;  // Qrvdata.sds is the clean
@@ -32,6 +36,9 @@ void sayWithName(const char* before, const std::string& name, const char* after)
 // Says what stands on the disk after a failure, then the line that a run
 // again finishes the job and the error line of `code`; returns `code`.
 ReplaceCode failWithState(const Progress& progress, ReplaceCode code);
+
+// Says how Qrvdata.sds moved (`check`), then fails as failWithState does.
+ReplaceCode failForMovedInput(Progress& progress, const FileCheck& check);
 
 // The texts of one file's backup.
 struct BackupTexts {
