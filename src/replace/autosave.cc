@@ -17,10 +17,6 @@ bool sameBytes(const WholeFile& a, const WholeFile& b) {
          (a.length == 0 || std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0);
 }
 
-std::string folderPrefix(const std::string& folder) {
-  return folder == "." ? std::string() : folder + kPathSeparator;
-}
-
 }  // namespace
 
 Code findAutosave(Autosave& autosave) {
@@ -112,7 +108,7 @@ Code judgeAutosave(Autosave& autosave, const CertifiedClean& certified) {
 int64_t backupNeeds(const std::string& folder, const WholeFile& file, uint8_t* window) {
   if (keepsHardLinks(folder.c_str())) return 0;
   const std::string newest = newestBackup(folder, backupStamp(localTimeNow()));
-  if (!newest.empty() && holdsSameBytes(folderPrefix(folder) + newest, file, window)) return 0;
+  if (!newest.empty() && holdsSameBytes(pathInFolder(folder, newest), file, window)) return 0;
   return file.length;
 }
 
@@ -154,6 +150,12 @@ Code judgeRoom(const Autosave& autosave, const CertifiedClean& certified, int64_
   return Code::kDone;
 }
 
+void noteEarlierAutosaveBackup(const Autosave& autosave, const std::string& stamp,
+                               Progress& progress) {
+  const std::string kept = newestBackup(autosave.folder, stamp);
+  if (!kept.empty()) progress.autosaveBackup = pathInFolder(autosave.folder, kept);
+}
+
 namespace {
 
 // Whether the autosave's old file, now under `oldName` (its own name, or
@@ -176,10 +178,7 @@ Code putAutosave(Autosave& autosave, const CertifiedClean& certified, const std:
     if (autosave.alreadyClean) {
       progress.autosaveClean = true;
       sayWithName(text::kAutosaveAlreadyClean, autosave.file, text::kAutosaveAlreadyCleanEnd);
-      // An earlier run put it there after its backup: that backup is the way
-      // back, and is named as one made now would be.
-      const std::string kept = newestBackup(autosave.folder, stamp);
-      if (!kept.empty()) progress.autosaveBackup = autosave.folder + kPathSeparator + kept;
+      noteEarlierAutosaveBackup(autosave, stamp, progress);
       return Code::kDone;
     }
     const BackupResult backup = backUp(autosave.file.c_str(), autosave.folder + kPathSeparator,

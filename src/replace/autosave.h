@@ -60,6 +60,12 @@ int64_t backupNeeds(const std::string& folder, const WholeFile& file, uint8_t* w
 ReplaceCode judgeRoom(const Autosave& autosave, const CertifiedClean& certified,
                       int64_t databaseBackup);
 
+// Notes the newest backup in the autosave folder as the autosave's, for a
+// run that finds the autosave's step done by an earlier one: that backup is
+// the way back, and is named as one made now would be.
+void noteEarlierAutosaveBackup(const Autosave& autosave, const std::string& stamp,
+                               Progress& progress);
+
 // Backs up the autosave's file under `stamp`'s second and puts the clean in
 // its place. Returns kDone, or the code of a failure it said.
 ReplaceCode putAutosave(Autosave& autosave, const CertifiedClean& certified,

@@ -128,15 +128,20 @@ bool isLaterBackup(const BackupPlace& a, const BackupPlace& b) {
   return a.stamp != b.stamp ? a.stamp > b.stamp : a.n > b.n;
 }
 
+std::string pathInFolder(const std::string& folder, const std::string& name) {
+  return folder == "." ? name : folder + kPathSeparator + name;
+}
+
 std::string newestBackup(const std::string& folder, const std::string& now) {
   std::string newest;
   BackupPlace best;
-  const std::string prefix = folder == "." ? std::string() : folder + kPathSeparator;
   for (const std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
     const std::optional<BackupPlace> place = backupPlace(name);
     // A link under a backup's name is no backup: what it reaches may be the
     // very file it would stand for.
-    if (!place || place->stamp > now || isLink((prefix + name).c_str())) continue;
+    if (!place || place->stamp > now || isLink(pathInFolder(folder, name).c_str())) {
+      continue;
+    }
     if (newest.empty() || isLaterBackup(*place, best)) {
       newest = name;
       best = *place;

@@ -45,6 +45,9 @@ std::optional<BackupPlace> backupPlace(const std::string& name);
 // True when `a` was made after `b`.
 bool isLaterBackup(const BackupPlace& a, const BackupPlace& b);
 
+// The path of `name` in `folder` ("." for the current one).
+std::string pathInFolder(const std::string& folder, const std::string& name);
+
 // The newest backup's name in `folder`, or empty when there is none. Names
 // stamped later than `now` (a stamp, as backupStamp makes it) are passed
 // over: a clock that was once set ahead made them, and they say nothing of

@@ -198,8 +198,7 @@ Code finishEarlierRun(bool outputIsTheOld) {
   certifyAutosave(autosave, certified);
   if (autosave.state == Autosave::kFile && !autosave.alreadyClean) {
     progress.autosaveSavedSince = true;
-    const std::string kept = newestBackup(autosave.folder, stamp);
-    if (!kept.empty()) progress.autosaveBackup = autosave.folder + kPathSeparator + kept;
+    noteEarlierAutosaveBackup(autosave, stamp, progress);
     sayWithName(text::kAutosaveSavedSince, autosave.file, text::kAutosaveSavedSinceEnd);
     return sayDone(progress, header.count);
   }
