@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 VERSION := $(shell sed -n 's/^project.qrvclean VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 RELEASE_ZIP = dist/qrvclean-$(VERSION)-win32.zip
 
-.PHONY: all build test demo clean format windows release test-windows wine-run bench bench-windows test-sanitize fuzz
+.PHONY: all build test lint demo clean format windows release test-windows wine-run bench bench-windows test-sanitize fuzz
 # Each target installs, builds and runs in its own steps; two of them side by
 # side would run two package installs at once.
 .NOTPARALLEL:
@@ -23,6 +23,13 @@ build:
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# clang-tidy's rules (.clang-tidy) over src/, JOBS files at a time; it needs
+# only the build folder configured, not built.
+lint:
+	tools/install-test-deps.sh --lint
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	tools/lint.sh $(BUILD) $(JOBS)
 
 # Builds only the three programs the demo runs, in a folder of its own, never
 # with GoogleTest; the build's output goes to a log shown only on failure.

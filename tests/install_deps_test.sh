@@ -114,6 +114,10 @@ check "--windows: only the architecture missing" args=--windows installed="$base
 check "--windows: the architecture, then its package" args=--windows \
   installed="$base ${windows/wine32:i386/}" log="dpkg --add-architecture i386;apt-get update -qq;$quiet wine32:i386"
 check "no architecture asked for without --windows" args=--fuzz installed="$base $fuzz"
+check "--lint adds clang-tidy alone" args=--lint installed="$base" \
+  log="apt-get update -qq;$quiet clang-tidy"
+check "--lint and --windows ask for clang-tidy once" args="--lint --windows" archs=i386 \
+  installed="$base ${windows/ clang-tidy/}" log="apt-get update -qq;$quiet clang-tidy"
 check "--exfat adds the exFAT set alone" args=--exfat installed="$base" \
   log="apt-get update -qq;$quiet $exfat"
 check "through sudo" uid=1000 sudo=yes installed="cmake make libxxhash-dev" \

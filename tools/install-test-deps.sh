@@ -2,6 +2,7 @@
 # Installs from Debian's packages what the build and its tests need and this
 # machine lacks; does nothing when all of it is there.
 #   tools/install-test-deps.sh            make test, make test-sanitize
+#   tools/install-test-deps.sh --lint     and make lint
 #   tools/install-test-deps.sh --fuzz     and make fuzz
 #   tools/install-test-deps.sh --windows  and make windows, release, test-windows
 #   tools/install-test-deps.sh --exfat    and a real exFAT disk through FUSE for
@@ -13,24 +14,26 @@ set -euo pipefail
 
 # libxxhash-dev: the tests check the programs' own hash against it.
 packages=(cmake g++ make libgtest-dev libgmock-dev libxxhash-dev)
-fuzz=no windows=no exfat=no
+lint=no fuzz=no windows=no exfat=no
 for arg in "$@"; do
   case $arg in
+    --lint) lint=yes ;;
     --fuzz) fuzz=yes ;;
     --windows) windows=yes ;;
     --exfat) exfat=yes ;;
-    --all) fuzz=yes windows=yes exfat=yes ;;
-    *) echo "usage: $0 [--fuzz] [--windows] [--exfat] [--all]" >&2; exit 2 ;;
+    --all) lint=yes fuzz=yes windows=yes exfat=yes ;;
+    *) echo "usage: $0 [--lint] [--fuzz] [--windows] [--exfat] [--all]" >&2; exit 2 ;;
   esac
 done
 [ "$fuzz" = yes ] && packages+=(clang libclang-rt-14-dev)
 # io's test mounts an exFAT image through FUSE, as Linux serves such a disk.
 [ "$exfat" = yes ] && packages+=(exfat-fuse exfatprogs)
 # The 32-bit Windows program runs under 32-bit Wine, an i386 package, which
-# this machine starts only through the user-mode emulator; clang-tidy checks
-# the Windows files there.
+# this machine starts only through the user-mode emulator.
 [ "$windows" = yes ] && packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-  wine64 qemu-user-static wine32:i386 zip unzip clang-tidy)
+  wine64 qemu-user-static wine32:i386 zip unzip)
+# clang-tidy: make lint, and make test-windows over the Windows files.
+if [ "$lint" = yes ] || [ "$windows" = yes ]; then packages+=(clang-tidy); fi
 
 installed() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]

@@ -107,7 +107,7 @@ aligned=$(grep -E $'\tvmov(dqa|aps|apd)[0-9]* .*%[yz]mm' <<<"$code64" | grep '(%
 [ -z "$aligned" ] && check "x86_64 build: no aligned wide vector move to or from memory" ok \
   || { check "x86_64 build: no aligned wide vector move to or from memory" no; head -5 <<<"$aligned"; }
 
-# The -win32.cc files, which the Linux build's parameter_limit cannot
+# The -win32.cc files, which make lint on Linux cannot
 # compile, under the same clang-tidy rules (.clang-tidy): with the i686
 # build's flags, for the MinGW target and its compiler's C++ library, which
 # clang does not find by itself.
