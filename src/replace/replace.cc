@@ -6,8 +6,9 @@
 #include "io/file.h"
 #include "io/sealed_file.h"
 #include "io/whole_file.h"
+#include "place/backups.h"
+#include "place/swap.h"
 #include "replace/autosave.h"
-#include "replace/backups.h"
 #include "replace/report.h"
 #include "stage/clean_again.h"
 #include "stage/counted_header.h"
@@ -68,62 +69,49 @@ Code failToReplace(const Progress& progress, int error) {
   return failWithState(progress, Code::kReplaceFailed);
 }
 
-void sayAccessGiven(const FileAccess& access) {
+void sayAccessGiven(const FileAccess& access, const AccessGiven& given) {
   if (!access.known) return;
-  const AccessGiven given = giveAccess(kOutputFileName, access);
   if (!given.owner) say(text::kOwnerNotGiven);
   if (!given.mode) say(text::kModeNotGiven);
   if (given.mode && access.readOnly) say(text::kReadOnly);
 }
 
-// The old database, under Qrvdata.out after the exchange, checked as the
-// file loaded: a save that landed after the last check is found there.
-Code checkExchanged(Input& input, Progress& progress) {
-  takeOwnNameChange(input.file, kOutputFileName);
-  // A server that holds it open to write would write into the backup now.
-  const bool held = heldOpenToWrite(kOutputFileName);
-  const FileCheck change =
-      held ? FileCheck{FileChange::kChanged}
-           : checkFileUnchanged(kOutputFileName, input.file, CheckDepth::kBytes);
-  if (change.change == FileChange::kUnchanged) {
-    progress.replaced = true;
-    if (!removeName(kOutputFileName)) say(text::kOldDatabaseLeft);
-    return Code::kDone;
-  }
-  // The server's save goes back under its name; the clean stays Qrvdata.out.
-  if (!exchangeNames(kOutputFileName, kInputFileName)) {
-    progress.replaced = true;
-    say(text::kCannotSwapBack);
-    return failWithState(progress, Code::kChanged);
-  }
-  if (!held) return failForMovedInput(progress, change);
-  say(text::kInputHeldAtSwap);
-  return failWithState(progress, Code::kChanged);
-}
-
 // Qrvdata.out, as certified, put in place of Qrvdata.sds, as loaded, with
-// its owner and permissions. Where the file system can, the two names are
-// exchanged and the old database is checked after it left its name, so that
-// no save of the server's is lost in the moment before; elsewhere Qrvdata.out
-// is renamed over it right after the last check. Returns kDone, or the code
-// of a failure it said.
+// its owner and permissions (place/swap.h). Returns kDone, or the code of a
+// failure it said.
 Code putInPlace(Input& input, const FileIdentity& certified, Progress& progress) {
-  const FileCheck change = inputChange(input);
-  if (change.change != FileChange::kUnchanged) return failForMovedInput(progress, change);
-  if (!sameFileUnchanged(identifyFile(kOutputFileName), certified)) {
-    say(text::kOutputChanged);
-    return failWithState(progress, Code::kChanged);
+  const Swap swap = swapIntoPlace({.newName = kOutputFileName,
+                                   .certified = certified,
+                                   .finalName = kInputFileName,
+                                   .old = &input.file,
+                                   .keepOld = false});
+  switch (swap.kind) {
+    case Swap::Kind::kOldMoved:
+      return failForMovedInput(progress, swap.old);
+    case Swap::Kind::kNewMoved:
+      say(text::kOutputChanged);
+      return failWithState(progress, Code::kChanged);
+    default:
+      break;
   }
-  sayAccessGiven(accessOf(kInputFileName));
-  if (exchangeNames(kOutputFileName, kInputFileName)) {
-    const Code checked = checkExchanged(input, progress);
-    if (checked != Code::kDone) return checked;
-  } else if (const int error = lastFileError(); !exchangeUnsupported(error)) {
-    return failToReplace(progress, error);
-  } else if (!replaceName(kOutputFileName, kInputFileName)) {
-    return failToReplace(progress, lastFileError());
+  sayAccessGiven(swap.access, swap.given);
+  switch (swap.kind) {
+    case Swap::Kind::kFailed:
+      return failToReplace(progress, swap.error);
+    case Swap::Kind::kCannotSwapBack:
+      progress.replaced = true;
+      say(text::kCannotSwapBack);
+      return failWithState(progress, Code::kChanged);
+    case Swap::Kind::kOldChanged:
+      return failForMovedInput(progress, swap.old);
+    case Swap::Kind::kOldHeld:
+      say(text::kInputHeldAtSwap);
+      return failWithState(progress, Code::kChanged);
+    default:
+      break;
   }
   progress.replaced = true;
+  if (swap.oldNameLeft) say(text::kOldDatabaseLeft);
   say(text::kReplaced);
   return Code::kDone;
 }
@@ -131,11 +119,11 @@ Code putInPlace(Input& input, const FileIdentity& certified, Progress& progress)
 // The autosave folder found and judged, and the room on both disks planned
 // (`databaseBackup`: the bytes the backup of Qrvdata.sds still takes),
 // before anything changes. Returns kDone, or the code of a refusal it said.
-Code prepareAutosave(Autosave& autosave, const CertifiedClean& certified, int64_t databaseBackup) {
-  Code code = findAutosave(autosave);
-  if (code == Code::kDone) code = judgeAutosave(autosave, certified);
-  if (code == Code::kDone) code = judgeRoom(autosave, certified, databaseBackup);
-  return code;
+Code prepareAutosave(Autosave& autosave, const CountedClean& counted, int64_t databaseBackup) {
+  const Code code = lookForAutosave(autosave);
+  if (code != Code::kDone) return code;
+  warnOfNewerAutosave(autosave, counted);
+  return refuseWithoutRoom(autosave, counted, databaseBackup);
 }
 
 Code replaceWithOutput();  // below: the run that finishEarlierRun may turn out to be
@@ -172,10 +160,9 @@ Code finishEarlierRun(bool outputIsTheOld) {
       loadAndCleanAgain(kBackupStage, text::kCleaningBackupAgain, kNoMemoryForClean, backup, again);
   if (cleaned != Code::kDone) return cleaned;
   const CountedHeader header = settleCountedHeader(again.clean);
-  const Certification database =
-      header.settled ? certifyFile(kInputFileName, backup.file.identity,
-                                   {again.clean, header.bytes, false}, again.window.get())
-                     : Certification{Found::kMissing};
+  const CountedClean counted{backup, again.clean, header, again.window.get()};
+  const Certification database = header.settled ? certifyCountedClean(kInputFileName, counted)
+                                                : Certification{Found::kMissing};
   if (database.found != Found::kTheClean) {
     // Then Qrvdata.out is no leftover, and is judged as any other.
     if (outputIsTheOld) return replaceWithOutput();
@@ -186,24 +173,23 @@ Code finishEarlierRun(bool outputIsTheOld) {
   Progress progress;
   progress.backup = newest;
   progress.replaced = true;
-  const CertifiedClean certified{backup, again.clean, header, again.window.get()};
   // The autosave had the clean before the last rename: one that is now
   // neither the clean nor missing is the server's own later save, and
   // stays. Only a missing one is written again, and Qrvdata.sds's backup
   // stands already: only the autosave's clean needs room.
   Autosave autosave;
-  Code code = findAutosave(autosave);
+  Code code = lookForAutosave(autosave);
   if (code != Code::kDone) return code;
   progress.autosaveByHand = autosave.notFound();
-  certifyAutosave(autosave, certified);
+  certifyAutosave(autosave, counted);
   if (autosave.state == Autosave::kFile && !autosave.alreadyClean) {
     progress.autosaveSavedSince = true;
     noteEarlierAutosaveBackup(autosave, stamp, progress);
     sayWithName(text::kAutosaveSavedSince, autosave.file, text::kAutosaveSavedSinceEnd);
     return sayDone(progress, header.count);
   }
-  code = judgeRoom(autosave, certified, 0);
-  if (code == Code::kDone) code = putAutosave(autosave, certified, stamp, progress);
+  code = refuseWithoutRoom(autosave, counted, 0);
+  if (code == Code::kDone) code = putAutosave(autosave, counted, stamp, progress);
   return code == Code::kDone ? sayDone(progress, header.count) : code;
 }
 
@@ -243,9 +229,9 @@ Code replaceWithOutput() {
   }
   say(text::kOutputCertified, {{"count", header.count}});
 
-  const CertifiedClean certified{input, clean, header, window};
+  const CountedClean counted{input, clean, header, window};
   Autosave autosave;
-  Code code = prepareAutosave(autosave, certified, backupNeeds(".", input.file, window));
+  Code code = prepareAutosave(autosave, counted, backupNeeds(".", input.file, window));
   if (code != Code::kDone) return code;
 
   // The changes, each on the disk before the next.
@@ -255,7 +241,7 @@ Code replaceWithOutput() {
   progress.autosaveByHand = autosave.notFound();
   const BackupResult backup = backUp(kInputFileName, "", input.file, stamp, window);
   code = reportBackup(backup, kDatabaseBackup, progress, progress.backup);
-  if (code == Code::kDone) code = putAutosave(autosave, certified, stamp, progress);
+  if (code == Code::kDone) code = putAutosave(autosave, counted, stamp, progress);
   if (code == Code::kDone) code = putInPlace(input, after, progress);
   return code == Code::kDone ? sayDone(progress, header.count) : code;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "io/whole_file.h"
-#include "replace/backups.h"
+#include "place/backups.h"
 #include "replace/replace.h"
 
 namespace qrv {

@@ -1,6 +1,6 @@
 // Backup names: which names are backups, in which order they stand, and
 // which one is the newest of a folder.
-#include "replace/backups.h"
+#include "place/backups.h"
 
 #include <gtest/gtest.h>
 

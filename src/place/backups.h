@@ -1,5 +1,6 @@
 // The dated backups of a database file: their names, their order, the
-// newest of a folder, and making one, as a hard link where the disk keeps
+// newest of a folder, the one a run paired with another folder's, and making
+// one, as a hard link where the disk keeps
 // second names for a file, else as a copy that is read back and checked.
 // A backup never takes a name that exists.
 //
@@ -54,21 +55,20 @@ std::string pathInFolder(const std::string& folder, const std::string& name);
 // this run. So are links under a backup's name.
 std::string newestBackup(const std::string& folder, const std::string& now);
 
+// The backup in `folder` that a qrvreplace run made or found beside
+// `databaseBackup` (the name of the database's backup it made or found): the
+// newest there not stamped after `now`, while its stamp is not before
+// databaseBackup's, as a run backs up the autosave after the database, under
+// the same stamp or, after a stopped run, a later one. Empty when there is
+// none: that run found no autosave to back up. One case reads wrong: a run
+// again that made a new backup of the database but found the autosave's
+// backup already made by a stopped run before it.
+std::string pairedBackup(const std::string& folder, const std::string& databaseBackup,
+                         const std::string& now);
+
 // Whether the file `name` holds exactly the bytes of `file`. `window` is
 // scratch of kReadBackWindowLength bytes.
 bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* window);
-
-// A file gains or loses a name through this run: its change time moves,
-// nothing else. When `name` is still the file loaded as `file`, with its
-// size and last write as they were, its new change time is taken as the one
-// it was loaded with, so that later checks do not take the run's own step for
-// another program's. False, with `file` as it was, otherwise.
-bool takeOwnNameChange(WholeFile& file, const char* name);
-
-// Whether another program holds the file `name` open to write, where the
-// system can tell (openForReadingAlone): a write it makes later would reach
-// whatever name the file then has.
-bool heldOpenToWrite(const char* name);
 
 struct BackupResult {
   enum Kind {

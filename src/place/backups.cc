@@ -1,8 +1,11 @@
-#include "replace/backups.h"
+#include "place/backups.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "place/sealed_copy.h"
+#include "place/swap.h"
 
 namespace qrv {
 namespace {
@@ -39,34 +42,6 @@ void removeLeftoverCopies(const std::string& folder) {
        namesInFolder(folder.empty() ? "." : folder.c_str(), kBackupPrefix)) {
     if (isLeftoverCopy(name)) removeName((folder + name).c_str());
   }
-}
-
-// A whole file as a sealed file's source: the copy is checked against the
-// bytes it was made from, and made only while the original is as it was.
-struct CopySource {
-  const WholeFile& file;
-  const char* name;  // the original's, looked at again before the rename
-  int64_t filled = 0;
-};
-
-int32_t fillCopy(void* context, uint8_t* into, int32_t capacity) {
-  CopySource& copy = *static_cast<CopySource*>(context);
-  const auto n = static_cast<int32_t>(std::min<int64_t>(capacity, copy.file.length - copy.filled));
-  std::memcpy(into, copy.file.bytes + copy.filled, static_cast<size_t>(n));
-  copy.filled += n;
-  return n;
-}
-
-bool checkCopy(void* context, const uint8_t* got, int64_t at, int32_t n) {
-  const CopySource& copy = *static_cast<const CopySource*>(context);
-  return at >= 0 && n >= 0 && at + n <= copy.file.length &&
-         std::memcmp(got, copy.file.bytes + at, static_cast<size_t>(n)) == 0;
-}
-
-bool originalStillStands(void* context, bool last) {
-  const CopySource& copy = *static_cast<const CopySource*>(context);
-  const CheckDepth depth = last ? CheckDepth::kBytes : CheckDepth::kTimes;
-  return checkFileUnchanged(copy.name, copy.file, depth).change == FileChange::kUnchanged;
 }
 
 }  // namespace
@@ -150,6 +125,14 @@ std::string newestBackup(const std::string& folder, const std::string& now) {
   return newest;
 }
 
+std::string pairedBackup(const std::string& folder, const std::string& databaseBackup,
+                         const std::string& now) {
+  const std::optional<BackupPlace> paired = backupPlace(databaseBackup);
+  const std::string newest = newestBackup(folder, now);
+  if (!paired || newest.empty() || backupPlace(newest)->stamp < paired->stamp) return "";
+  return newest;
+}
+
 bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* window) {
   FileKind failure = FileKind::kMissing;
   const FileHandle handle = openForReading(name.c_str(), failure);
@@ -163,23 +146,6 @@ bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* win
   }
   closeFile(handle);
   return same;
-}
-
-bool heldOpenToWrite(const char* name) {
-  FileKind failure = FileKind::kMissing;
-  const FileHandle file = openForReadingAlone(name, failure);
-  if (isOpen(file)) closeFile(file);
-  return failure == FileKind::kInUse;
-}
-
-bool takeOwnNameChange(WholeFile& file, const char* name) {
-  const FileIdentity now = identifyFile(name);
-  if (!sameFile(now, file.identity) || now.size != file.identity.size ||
-      now.modified != file.identity.modified) {
-    return false;
-  }
-  file.identity.changed = now.changed;
-  return true;
 }
 
 BackupResult backUp(const char* name, const std::string& folder, WholeFile& file,
@@ -196,19 +162,13 @@ BackupResult backUp(const char* name, const std::string& folder, WholeFile& file
   for (int32_t n = 1; n <= kMostBackupsInOneSecond; ++n) {
     path = folder + backupName(stamp, n);
     if (linkNewName(name, path.c_str())) {
-      if (!takeOwnNameChange(file, path.c_str())) return {BackupResult::kNotTheFile, path};
+      if (!refreshChangeTime(file, path.c_str())) return {BackupResult::kNotTheFile, path};
       return {BackupResult::kLinked, path};
     }
     const int error = lastFileError();
     if (nameTaken(error)) continue;
     if (!linkUnsupported(error)) return {BackupResult::kLinkFailed, path, error};
-    CopySource copy{file, name};
-    const ByteSource source{file.length, fillCopy, checkCopy, &copy};
-    // A copy is never more open than its original, whoever may read it.
-    const FileAccess access = accessOf(name);
-    const SealOptions options{
-        false, false, {originalStillStands, &copy}, {}, access.known ? &access : nullptr};
-    const Sealed sealed = sealNewFile(path.c_str(), source, options, window, kReadBackWindowLength);
+    const Sealed sealed = sealCopy(name, file, path.c_str(), window);
     if (sealed.step == SealStep::kSealed) return {BackupResult::kCopied, path};
     if (sealed.step == SealStep::kRename && nameTaken(sealed.error)) continue;
     if (sealed.step == SealStep::kWithdrawn) return {BackupResult::kNotTheFile, path};

@@ -1,0 +1,117 @@
+#include "place/autosave_folder.h"
+
+#include <cstring>
+
+#include "place/backups.h"
+#include "stage/names.h"
+
+namespace qrv {
+namespace {
+
+bool sameBytes(const WholeFile& a, const WholeFile& b) {
+  return a.length == b.length &&
+         (a.length == 0 || std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0);
+}
+
+AutosaveRefused loadAutosave(Autosave& autosave) {
+  // A run stopped in the autosave's last step left its new file, or the old
+  // autosave (its backup holds it) after their names were exchanged.
+  removeName(newFileNameFor(autosave.file.c_str()).c_str());
+  if (isLink(autosave.file.c_str())) return AutosaveRefused::kIsALink;
+  switch (identifyFile(autosave.file.c_str()).kind) {
+    case FileKind::kMissing:
+      return AutosaveRefused::kNone;
+    case FileKind::kOther:
+      return AutosaveRefused::kNotAFile;
+    case FileKind::kUnknown:
+    case FileKind::kInUse:
+      return AutosaveRefused::kUnreadable;
+    case FileKind::kRegular:
+      break;
+  }
+  switch (loadWholeFile(autosave.file.c_str(), autosave.loaded)) {
+    case LoadResult::kLoaded:
+      break;
+    case LoadResult::kInUse:
+      return AutosaveRefused::kInUse;
+    case LoadResult::kCannotRead:
+    case LoadResult::kOutOfMemory:
+      return AutosaveRefused::kUnreadable;
+  }
+  // One file under two names would be one world for the server: a save into
+  // the autosave would change the database too.
+  const FileIdentity& saved = autosave.loaded.identity;
+  if (sameFile(saved, identifyFile(kInputFileName)) ||
+      sameFile(saved, identifyFile(kOutputFileName))) {
+    return AutosaveRefused::kIsTheDatabase;
+  }
+  autosave.state = Autosave::kFile;
+  return AutosaveRefused::kNone;
+}
+
+}  // namespace
+
+AutosaveRefused findAutosave(Autosave& autosave) {
+  const std::string database = fullFolderPath(".");
+  const std::string parent = fullFolderPath("..");
+  if (parent.empty() || parent == database) {
+    autosave.state = Autosave::kNoParent;
+    return AutosaveRefused::kNone;
+  }
+  const std::string wanted = parent + kPathSeparator + "saves" + kPathSeparator + "Auto Save";
+  autosave.folder = fullFolderPath(wanted.c_str());
+  if (autosave.folder.empty()) {
+    autosave.state = Autosave::kNoFolder;
+    autosave.folder = wanted;
+    return AutosaveRefused::kNone;
+  }
+  if (autosave.folder == database ||
+      sameFile(identifyFile(autosave.folder.c_str()), identifyFile("."))) {
+    autosave.state = Autosave::kIsDatabaseFolder;
+    return AutosaveRefused::kNone;
+  }
+  autosave.state = Autosave::kNoFile;
+  autosave.file = autosave.folder + kPathSeparator + kInputFileName;
+  return loadAutosave(autosave);
+}
+
+void certifyAutosave(Autosave& autosave, const CountedClean& counted) {
+  if (autosave.state != Autosave::kFile) return;
+  const Certification saved = certifyCountedClean(autosave.file.c_str(), counted);
+  autosave.alreadyClean = saved.found == Certification::Found::kTheClean;
+}
+
+void judgeAutosave(Autosave& autosave, const WholeFile& database, const CountedClean& counted) {
+  if (autosave.state != Autosave::kFile) return;
+  certifyAutosave(autosave, counted);
+  const WholeFile& loaded = autosave.loaded;
+  autosave.newer = !autosave.alreadyClean &&
+                   loaded.identity.modified > database.identity.modified &&
+                   !sameBytes(loaded, database);
+}
+
+int64_t backupNeeds(const std::string& folder, const WholeFile& file, uint8_t* window) {
+  if (keepsHardLinks(folder.c_str())) return 0;
+  const std::string newest = newestBackup(folder, backupStamp(localTimeNow()));
+  if (!newest.empty() && holdsSameBytes(pathInFolder(folder, newest), file, window)) return 0;
+  return file.length;
+}
+
+Room checkRoom(const RoomNeeds& needs) {
+  int64_t autosaveNeeds = needs.autosave;
+  const bool oneDisk =
+      autosaveNeeds > 0 && needs.database > 0 &&
+      identifyFile(needs.autosaveFolder.c_str()).volume == identifyFile(".").volume;
+  if (oneDisk) autosaveNeeds += needs.database;
+  if (autosaveNeeds > 0) {
+    const int64_t free = freeSpaceInFolderOf(needs.autosaveFile.c_str());
+    if (free >= 0 && free < autosaveNeeds) return {Room::kAutosaveDisk, free, autosaveNeeds};
+  }
+  if (needs.database > 0 && !oneDisk) {
+    const int64_t free = freeSpaceInFolderOf(needs.databaseFile);
+    if (free >= 0 && free < needs.database) return {Room::kDatabaseDisk, free, needs.database};
+  }
+  return {};
+}
+
+}  // namespace qrv

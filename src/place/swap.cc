@@ -1,0 +1,76 @@
+#include "place/swap.h"
+
+namespace qrv {
+
+bool refreshChangeTime(WholeFile& file, const char* name) {
+  const FileIdentity now = identifyFile(name);
+  if (!sameFile(now, file.identity) || now.size != file.identity.size ||
+      now.modified != file.identity.modified) {
+    return false;
+  }
+  file.identity.changed = now.changed;
+  return true;
+}
+
+bool heldOpenToWrite(const char* name) {
+  FileKind failure = FileKind::kMissing;
+  const FileHandle file = openForReadingAlone(name, failure);
+  if (isOpen(file)) closeFile(file);
+  return failure == FileKind::kInUse;
+}
+
+namespace {
+
+// The old file, under the new file's name after the exchange, checked as it
+// was loaded: a save that landed after the last check is found there.
+Swap checkExchanged(const SwapPlan& plan, Swap swap) {
+  WholeFile& old = *plan.old;
+  refreshChangeTime(old, plan.newName);
+  // A server that holds it open to write would write into the backup now.
+  const bool held = heldOpenToWrite(plan.newName);
+  swap.old = held ? FileCheck{FileChange::kChanged}
+                  : checkFileUnchanged(plan.newName, old, CheckDepth::kBytes);
+  if (swap.old.change == FileChange::kUnchanged) {
+    swap.kind = Swap::Kind::kSwapped;
+    if (!plan.keepOld) swap.oldNameLeft = !removeName(plan.newName);
+    return swap;
+  }
+  // The server's save goes back under its name; the new file keeps its own.
+  if (!exchangeNames(plan.newName, plan.finalName)) {
+    swap.kind = Swap::Kind::kCannotSwapBack;
+    swap.error = lastFileError();
+    return swap;
+  }
+  swap.kind = held ? Swap::Kind::kOldHeld : Swap::Kind::kOldChanged;
+  return swap;
+}
+
+}  // namespace
+
+Swap swapIntoPlace(const SwapPlan& plan) {
+  Swap swap;
+  swap.old = checkFileUnchanged(plan.finalName, *plan.old, CheckDepth::kBytes);
+  if (swap.old.change != FileChange::kUnchanged) {
+    swap.kind = Swap::Kind::kOldMoved;
+    return swap;
+  }
+  if (!sameFileUnchanged(identifyFile(plan.newName), plan.certified)) {
+    swap.kind = Swap::Kind::kNewMoved;
+    return swap;
+  }
+  swap.access = accessOf(plan.finalName);
+  if (swap.access.known) swap.given = giveAccess(plan.newName, swap.access);
+  if (exchangeNames(plan.newName, plan.finalName)) return checkExchanged(plan, swap);
+  if (const int error = lastFileError(); !exchangeUnsupported(error)) {
+    swap.kind = Swap::Kind::kFailed;
+    swap.error = error;
+  } else if (!replaceName(plan.newName, plan.finalName)) {
+    swap.kind = Swap::Kind::kFailed;
+    swap.error = lastFileError();
+  } else {
+    swap.kind = Swap::Kind::kRenamedOver;
+  }
+  return swap;
+}
+
+}  // namespace qrv

@@ -1,0 +1,63 @@
+// The last step of a program that puts one database in place of another: a
+// certified new file takes the final name, where the system can by an
+// exchange of the two names, after which the old file is checked under the
+// new file's name and swapped back on a change, so that a save of the
+// server's in the moment before is never lost; elsewhere by a rename over
+// it right after the last check. A plain result; each program says what it
+// means in its own texts.
+#pragma once
+
+#include "io/file.h"
+#include "io/whole_file.h"
+
+namespace qrv {
+
+// A file gains or loses a name through this run: its change time moves,
+// nothing else. When `name` is still the file loaded as `file`, with its
+// size and last write as they were, its new change time is taken as the one
+// it was loaded with, so that later checks do not take the run's own step for
+// another program's. False, with `file` as it was, otherwise.
+bool refreshChangeTime(WholeFile& file, const char* name);
+
+// Whether another program holds the file `name` open to write, where the
+// system can tell (openForReadingAlone): a write it makes later would reach
+// whatever name the file then has.
+bool heldOpenToWrite(const char* name);
+
+// What takes the place of what.
+struct SwapPlan {
+  const char* newName = nullptr;    // the certified file, as `certified` saw it
+  FileIdentity certified;           // its identity on both sides of its certification
+  const char* finalName = nullptr;  // where the old file is now, loaded as `old`
+  WholeFile* old = nullptr;         // checked by its bytes before and after
+  // After the exchange the old file stands under `newName`: removed there,
+  // or kept under it (the caller gives it its own name).
+  bool keepOld = false;
+};
+
+struct Swap {
+  enum class Kind {
+    kSwapped,      // an exchange: the new file under the final name, the old one checked
+    kRenamedOver,  // no exchange on this system: the new file renamed over the old one
+    // Nothing changed: the old file moved before (`old` says how), or the
+    // new one is no longer the file certified.
+    kOldMoved,
+    kNewMoved,
+    kFailed,          // the exchange or the rename failed (`error`); nothing changed
+    kOldChanged,      // found changed after the exchange (`old`), and swapped back
+    kOldHeld,         // found held open to write after the exchange, and swapped back
+    kCannotSwapBack,  // changed or held, and the swap back failed: the new file stays
+  } kind = Kind::kSwapped;
+  FileCheck old;
+  int error = 0;
+  // Given to the new file before it takes the name, from the old one; none
+  // for kOldMoved and kNewMoved.
+  FileAccess access;
+  AccessGiven given;
+  bool oldNameLeft = false;  // kSwapped without keepOld: the old file's removal failed
+};
+
+// Puts plan.newName in place of plan.finalName as the top of this file says.
+Swap swapIntoPlace(const SwapPlan& plan);
+
+}  // namespace qrv
