@@ -17,7 +17,7 @@
 
 #include "clean/clean.h"
 #include "io/buffers.h"
-#include "io/file.h"
+#include "io/file_handle.h"
 #include "oracle.h"
 #include "scan/census.h"
 #include "scan/header.h"
@@ -37,7 +37,8 @@ void check(bool ok, const char* what) {
 constexpr size_t kRecipe = 6;
 
 std::vector<uint8_t> candidateOf(std::vector<uint8_t> clean, const uint8_t* recipe) {
-  const size_t at = clean.empty() ? 0 : (recipe[1] | recipe[2] << 8 | recipe[3] << 16) % clean.size();
+  const size_t at =
+      clean.empty() ? 0 : (recipe[1] | recipe[2] << 8 | recipe[3] << 16) % clean.size();
   switch (recipe[0] % 6) {
     case 0:  // the clean itself
       break;

@@ -17,7 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "io/file.h"
+#include "io/access.h"
+#include "io/file_error.h"
+#include "io/folders.h"
+#include "io/link_probe.h"
+#include "io/name_changes.h"
 #include "io/sealed_file.h"
 #include "io/test_exfat.h"
 #include "io/test_files.h"

@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "io/file.h"
+#include "io/file_error.h"
+#include "io/folders.h"
+#include "io/link_probe.h"
+#include "io/name_changes.h"
 #include "io/sealed_file.h"
 #include "io/test_files.h"
 

@@ -1,7 +1,5 @@
 // Names looked at without following them, swapped, given without
 // replacing, and the probe that tells whether a folder keeps second names.
-#include "io/file.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "io/file_error.h"
+#include "io/file_identity.h"
+#include "io/folders.h"
+#include "io/link_probe.h"
+#include "io/name_changes.h"
 #include "io/test_files.h"
 
 namespace qrv {

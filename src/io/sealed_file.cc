@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
-#include "io/file.h"
+#include "io/access.h"
+#include "io/file_error.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+#include "io/folders.h"
+#include "io/interruption.h"
+#include "io/name_changes.h"
+#include "io/new_file.h"
+#include "io/reading.h"
 
 namespace qrv {
 namespace {

@@ -2,7 +2,7 @@
 // bytes go into a new file of the program's own, which is flushed to the
 // disk, read back through the same open file and checked, and only then
 // renamed to the final name. A failure at any step removes the new file,
-// and an interruption removes it too (file.h). Nothing is ever written into
+// and an interruption removes it too (interruption.h). Nothing is ever written into
 // a file that exists, so a link under the final name is replaced, its target
 // never written. Nor is anything renamed that is not the file written: should
 // another program remove or replace the new file's name meanwhile, the
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "io/file.h"
+#include "io/access.h"
 
 namespace qrv {
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "io/file.h"
+#include "io/access.h"
+#include "io/folders.h"
 #include "io/test_files.h"
 
 namespace qrv {

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "io/file_error.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
 #include "io/hash64.h"
+#include "io/mapping.h"
+#include "io/reading.h"
 
 namespace qrv {
 namespace {

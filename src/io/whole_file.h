@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "io/buffers.h"
-#include "io/file.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+#include "io/mapping.h"
 
 namespace qrv {
 
@@ -45,7 +47,7 @@ struct WholeFile {
   uint64_t hash = 0;
   // A file read into the buffer is the run's own copy: a check reads the
   // file again to hash it, where its times may not show a write (written
-  // lately, or kept where times do not show every write; file.h).
+  // lately, or kept where times do not show every write; file_identity.h).
   bool readAgainToCheck = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "io/file_identity.h"
 #include "io/hash64.h"
 #include "io/test_files.h"
 

@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#include "io/clock.h"
+#include "io/file_identity.h"
+#include "io/folders.h"
+#include "io/link_probe.h"
+#include "io/name_changes.h"
 #include "place/backups.h"
 #include "stage/names.h"
 

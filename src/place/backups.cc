@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/clock.h"
+#include "io/file_error.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+#include "io/folders.h"
+#include "io/name_changes.h"
+#include "io/reading.h"
 #include "place/sealed_copy.h"
 #include "place/swap.h"
 

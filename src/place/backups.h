@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "io/file.h"
+#include "io/clock.h"
 #include "io/sealed_file.h"
 #include "io/whole_file.h"
 

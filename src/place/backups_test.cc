@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/clock.h"
 #include "io/test_files.h"
 
 namespace qrv {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/access.h"
+
 namespace qrv {
 namespace {
 

@@ -1,5 +1,12 @@
 #include "place/swap.h"
 
+#include "io/access.h"
+#include "io/file_error.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+#include "io/name_changes.h"
+#include "io/reading.h"
+
 namespace qrv {
 
 bool refreshChangeTime(WholeFile& file, const char* name) {

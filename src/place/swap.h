@@ -7,7 +7,8 @@
 // means in its own texts.
 #pragma once
 
-#include "io/file.h"
+#include "io/access.h"
+#include "io/file_identity.h"
 #include "io/whole_file.h"
 
 namespace qrv {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "io/access.h"
+#include "io/clock.h"
+#include "io/folders.h"
 #include "place/backups.h"
 #include "place/swap.h"
 #include "stage/cleaned_output.h"

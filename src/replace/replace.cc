@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "io/access.h"
 #include "io/buffers.h"
-#include "io/file.h"
+#include "io/clock.h"
+#include "io/file_error.h"
+#include "io/file_identity.h"
+#include "io/name_changes.h"
 #include "io/sealed_file.h"
 #include "io/whole_file.h"
 #include "place/backups.h"

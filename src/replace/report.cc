@@ -1,5 +1,6 @@
 #include "replace/report.h"
 
+#include "io/file_identity.h"
 #include "stage/input.h"
 #include "stage/output_stage.h"
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/file_error.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+#include "io/reading.h"
 #include "stage/messages.h"
 
 namespace qrv {

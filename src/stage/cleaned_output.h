@@ -11,7 +11,8 @@
 
 #include "clean/clean.h"
 #include "io/console.h"
-#include "io/file.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
 #include "io/sealed_file.h"
 #include "scan/header.h"
 #include "scan/type_tag.h"

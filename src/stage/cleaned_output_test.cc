@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+#include "io/reading.h"
 #include "process.h"
 #include "scan/header.h"
 #include "scan/type_tag.h"

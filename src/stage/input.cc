@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "io/file_error.h"
+#include "io/file_identity.h"
+
 namespace qrv {
 
 void sayInputChange(const FileCheck& check) {

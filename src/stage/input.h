@@ -8,7 +8,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "io/file.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+#include "io/folder_lock.h"
 #include "io/frame.h"
 #include "io/whole_file.h"
 #include "scan/census.h"
@@ -215,7 +217,7 @@ Code refuseOutputTarget(const OutputTargetTexts<Code>& texts) {
   return refusal->code == texts.passed ? texts.passed : fail(*refusal);
 }
 
-// The current folder, held for one run (io/file.h: lockThisFolder), so that
+// The current folder, held for one run (io/folder_lock.h: lockThisFolder), so that
 // a second run there cannot remove this one's new files nor have its own
 // renamed into place. Let go when the run's work ends, before its key wait:
 // a window left open at the prompt keeps no other run out.

@@ -6,7 +6,7 @@ namespace qrv {
 
 inline constexpr char kInputFileName[] = "Qrvdata.sds";
 inline constexpr char kOutputFileName[] = "Qrvdata.out";
-// What holds the folder for one run on Windows (io/file.h: lockThisFolder),
+// What holds the folder for one run on Windows (io/folder_lock.h: lockThisFolder),
 // there only while a run is.
 inline constexpr char kLockFileName[] = "Qrvdata.lock";
 

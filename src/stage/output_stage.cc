@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "io/file_error.h"
 #include "stage/cleaned_output.h"
 #include "stage/messages.h"
 

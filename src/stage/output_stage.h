@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "clean/clean.h"
+#include "io/access.h"
 #include "io/frame.h"
 #include "io/sealed_file.h"
 #include "io/whole_file.h"

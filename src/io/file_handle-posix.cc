@@ -1,0 +1,15 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "io/file_handle.h"
+#include "io/platform-posix.h"
+
+namespace qrv {
+
+using posix::fd;
+
+bool closeFile(FileHandle file) { return close(fd(file)) == 0; }
+
+FileHandle duplicateHandle(FileHandle file) { return {fcntl(fd(file), F_DUPFD_CLOEXEC, 0)}; }
+
+}  // namespace qrv

@@ -1,0 +1,85 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "io/platform-posix.h"
+#include "io/reading.h"
+
+namespace qrv {
+namespace {
+
+using posix::fd;
+
+// True when another program has the open file open for writing, a shared
+// writable mapping of it included: a read lease cannot then be had. One
+// that opens it for writing while the lease is held breaks it, and waits
+// until the lease is given up, which is at once; the notice of the break,
+// SIGIO, would end the process, and is ignored meanwhile. Where there are no
+// leases (EINVAL) or the user does not own the file (EACCES) it cannot tell:
+// false.
+bool writerHasItOpen(int file) {
+#ifdef F_SETLEASE
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGIO, &ignore, &before);
+  bool writer = false;
+  if (fcntl(file, F_SETLEASE, F_RDLCK) == 0) {
+    // A lease being broken already has its end as its type.
+    writer = fcntl(file, F_GETLEASE) != F_RDLCK;
+    fcntl(file, F_SETLEASE, F_UNLCK);
+  } else {
+    writer = errno == EAGAIN;
+  }
+  sigaction(SIGIO, &before, nullptr);
+  return writer;
+#else
+  (void)file;
+  return false;
+#endif
+}
+
+}  // namespace
+
+FileHandle openForReading(const char* name, FileKind& failure) {
+  int opened;
+  do {
+    // O_NONBLOCK: a pipe or a device opens at once, to be refused by kind.
+    opened = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
+    failure = errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown;
+  }
+  return {opened};
+}
+
+FileHandle openForReadingAlone(const char* name, FileKind& failure) {
+  const FileHandle file = openForReading(name, failure);
+  if (isOpen(file) && writerHasItOpen(fd(file))) {
+    closeFile(file);
+    failure = FileKind::kInUse;
+    return {};
+  }
+  return file;
+}
+
+int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t got = read(fd(file), buffer + done,
+                             static_cast<size_t>(std::min(n - done, posix::kLargestTransfer)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool rewindFile(FileHandle file) { return lseek(fd(file), 0, SEEK_SET) == 0; }
+
+}  // namespace qrv

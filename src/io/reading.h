@@ -1,0 +1,34 @@
+// An existing file opened for reading only, and read through its handle.
+// Nothing here writes, and no open blocks on a pipe or a device: a file of
+// the wrong kind opens at once, to be refused by its kind
+// (describeOpenFile). One implementation per platform: reading-posix.cc and
+// reading-win32.cc.
+#pragma once
+
+#include <cstdint>
+
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+
+namespace qrv {
+
+// Opens an existing file for reading only. On failure returns a closed
+// handle and sets `failure` to kMissing or kUnknown.
+FileHandle openForReading(const char* name, FileKind& failure);
+
+// As openForReading, but one that another program holds open for writing
+// makes the open fail with kInUse: on Windows for as long as it is open no
+// other program can open the file for writing either; on Linux a read lease
+// tells (the write-lease probe), where the file system has leases and the
+// user owns the file, and is given up at once, so that it never holds up
+// another program's open.
+FileHandle openForReadingAlone(const char* name, FileKind& failure);
+
+// Reads up to n bytes at the file's position, as many as there are before
+// its end. Returns the number read, or -1 on an error.
+int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n);
+
+// Moves the file's position back to its first byte.
+bool rewindFile(FileHandle file);
+
+}  // namespace qrv
