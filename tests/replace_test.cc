@@ -763,6 +763,48 @@ TEST(Replace, RefusalsChangeNothing) {
   }
 }
 
+// A disk without links, with more than 2 GiB free but less than the clean
+// and the copies of a 2 GiB autosave: both numbers are said in full. The
+// autosave is sparse and older than the database, so only its size counts.
+TEST(Replace, RoomAbove2GiBIsSaidInFull) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  const int64_t autosaveLength = INT32_MAX;
+  fs::resize_file(w.saved("Qrvdata.sds"), autosaveLength);
+  setTime(w.saved("Qrvdata.sds"), 1000000000);
+  const int64_t free = int64_t{1} << 31;
+  const int64_t needed =
+      static_cast<int64_t>(w.clean.size()) + autosaveLength + static_cast<int64_t>(w.oldDb.size());
+  const std::map<std::string, Bytes> db = filesIn(w.db);
+  const RunResult run =
+      runReplacer(w, withClock({{"QRV_FREE_SPACE", std::to_string(free)}, {"QRV_NO_LINKS", "1"}}));
+  const std::string body =
+      std::string(kCertifyStart) +
+      "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
+      "Info:   The autosave folder is\n        %s\n"
+      "Fatal:  Not enough room in the autosave folder: its disk has\n"
+      "        " +
+      std::to_string(free) +
+      " bytes free, and the cleaned database and the copied backups need\n"
+      "        " +
+      std::to_string(needed) +
+      " there: that disk keeps no second name for a file. Make room on it,\n"
+      "        then run this again. Nothing was changed.\n"
+      "        The autosave folder is\n"
+      "        %s\n"
+      "        and the database folder\n"
+      "        %db\n";
+  EXPECT_EQ(run.out, replacerTranscript(fill(body, w) + errorLine(-7)));
+  EXPECT_EQ(run.status, -7 & 0xFF);
+  EXPECT_EQ(filesIn(w.db), db);
+  std::vector<std::string> saves;
+  for (const auto& entry : fs::directory_iterator(w.autosave)) {
+    saves.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(saves, std::vector<std::string>{"Qrvdata.sds"});
+  EXPECT_EQ(fs::file_size(w.saved("Qrvdata.sds")), static_cast<uintmax_t>(autosaveLength));
+}
+
 // Qrvdata.sds already put in place, but the autosave not done (its old file
 // backed up, then gone): a run without Qrvdata.out finishes it.
 TEST(Replace, ARunAfterTheLastRenameFinishesTheAutosave) {

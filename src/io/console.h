@@ -9,7 +9,8 @@
 
 namespace qrv {
 
-using MessageValue = std::pair<std::string_view, int32_t>;
+// 64 bits: a disk's free bytes, and a run's needs, pass 2 GiB.
+using MessageValue = std::pair<std::string_view, int64_t>;
 
 // A name in a text and the words that stand there, such as a file's path.
 using MessageName = std::pair<std::string_view, std::string_view>;

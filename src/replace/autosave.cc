@@ -1,7 +1,5 @@
 #include "replace/autosave.h"
 
-#include <algorithm>
-
 #include "io/access.h"
 #include "io/clock.h"
 #include "io/folders.h"
@@ -82,18 +80,15 @@ ReplaceCode refuseWithoutRoom(const Autosave& autosave, const CountedClean& coun
     case Room::kEnough:
       return ReplaceCode::kDone;
     case Room::kAutosaveDisk:
-      // Refused only below the needs of a clean and two databases under
-      // 2 GiB each, which the free bytes then fit; the needs themselves
-      // are said in full.
+      // A clean and two copies of databases under 2 GiB each: both numbers
+      // may pass 2 GiB.
       say(room.needed == cleanLength ? text::kNoRoom : text::kNoRoomWithCopies,
-          {{"free", static_cast<int32_t>(room.free)},
-           {"needed", static_cast<int32_t>(std::min<int64_t>(room.needed, INT32_MAX))}});
+          {{"free", room.free}, {"needed", room.needed}});
       sayVerbatim(autosave.folder);
       sayWithName(text::kNoRoomDatabase, fullFolderPath("."), text::kNoRoomEnd);
       break;
     case Room::kDatabaseDisk:
-      say(text::kNoRoomForBackup, {{"free", static_cast<int32_t>(room.free)},
-                                   {"needed", static_cast<int32_t>(room.needed)}});
+      say(text::kNoRoomForBackup, {{"free", room.free}, {"needed", room.needed}});
       sayWithName("", fullFolderPath("."), text::kNoRoomEnd);
       break;
   }

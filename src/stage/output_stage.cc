@@ -99,12 +99,9 @@ void sayStop(const SealStop& stop, const char* finalName, const char* what) {
     case SealStep::kSealed:
     case SealStep::kWithdrawn:
       return;
-    case SealStep::kNoSpace: {
-      // Refused only below the content's length, so the free bytes fit.
-      const auto free = static_cast<int32_t>(std::max<int64_t>(stop.freeSpace, 0));
+    case SealStep::kNoSpace:
       return say(stagetext::kNoRoom,
-                 {{"free", free}, {"needed", static_cast<int32_t>(stop.needed)}}, names);
-    }
+                 {{"free", std::max<int64_t>(stop.freeSpace, 0)}, {"needed", stop.needed}}, names);
     case SealStep::kCompare:
       return say(stagetext::kReadBackDiffers, {}, names);
     case SealStep::kNewFileLost:
