@@ -225,8 +225,9 @@ TEST(Faults, OutputStageFailures) {
        "Fatal:  Not enough room for Qrvdata.out: the disk has 1000 bytes free here,\n"
        "        and the cleaned database needs " +
            std::to_string(cleanLength) +
-           ". Make room on the disk, or move\n"
-           "        the database folder to a disk with room; then run this again.\n" +
+           ". Free room on that disk: move other\n"
+           "        files off it, or delete them; the server's folders stay where they\n"
+           "        are. Then run this again.\n" +
            untouched + notWritten,
        kUntouched,
        {.args = {}, .seams = {{"QRV_FREE_SPACE", "997"}}}},
@@ -235,8 +236,9 @@ TEST(Faults, OutputStageFailures) {
        "Fatal:  Not enough room for Qrvdata.out: the disk has 997 bytes free here,\n"
        "        and the cleaned database needs " +
            std::to_string(cleanLength) +
-           ". Make room on the disk, or move\n"
-           "        the database folder to a disk with room; then run this again.\n" +
+           ". Free room on that disk: move other\n"
+           "        files off it, or delete them; the server's folders stay where they\n"
+           "        are. Then run this again.\n" +
            noOutput + notWritten,
        kUntouched,
        {.args = {}, .seams = {{"QRV_FREE_SPACE", "997"}}}},

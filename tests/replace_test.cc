@@ -1140,8 +1140,9 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        with(exdev, {{"QRV_FREE_SPACE", "%clean"}}),
        "Fatal:  Not enough room for Qrvdata.sds.2026-12-14_15-30-12.bak: the disk has %clean "
        "bytes free here,\n"
-       "        and the copy needs %dbsize. Make room on the disk, or move\n"
-       "        the database folder to a disk with room; then run this again.\n" +
+       "        and the copy needs %dbsize. Free room on that disk: move other\n"
+       "        files off it, or delete them; the server's folders stay where they\n"
+       "        are. Then run this again.\n" +
            notReplaced + again,
        -10},
       {"the autosave's new file cannot be made", AutosaveLayout::kFile,

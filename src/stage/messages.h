@@ -77,10 +77,13 @@ inline constexpr char kOldChanged[] =
 // {what}: the content, as kTheClean or kTheCopy.
 inline constexpr char kTheClean[] = "the cleaned database";
 inline constexpr char kTheCopy[] = "the copy";
+// Moving the database folder alone would leave the autosave folder behind:
+// room is made on the disk, not by moving the server's files.
 inline constexpr char kNoRoom[] =
     "Fatal:  Not enough room for {final}: the disk has {free} bytes free here,\n"
-    "        and {what} needs {needed}. Make room on the disk, or move\n"
-    "        the database folder to a disk with room; then run this again.\n";
+    "        and {what} needs {needed}. Free room on that disk: move other\n"
+    "        files off it, or delete them; the server's folders stay where they\n"
+    "        are. Then run this again.\n";
 
 // What qrvsetcount and qrvreplace say alike as they load Qrvdata.sds, clean
 // it again and compare Qrvdata.out with that clean.
