@@ -75,12 +75,13 @@ test-sanitize:
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer over the in-memory clean and over the certification, from
-# generated seeds, for FUZZ_SECONDS each.
+# generated seeds, and over the backups' names from fuzz/name-seeds, for
+# FUZZ_SECONDS each.
 fuzz:
 	tools/install-test-deps.sh --fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQRV_TESTS=OFF -DQRV_FUZZ=ON -DQRV_SANITIZE=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target qrvfuzz qrvcertifyfuzz qrvseeds
+	cmake --build build-fuzz -j $(JOBS) --target qrvfuzz qrvcertifyfuzz qrvnamesfuzz qrvseeds
 	rm -rf build-fuzz/seeds && build-fuzz/qrvseeds build-fuzz/seeds
 	for target in qrvfuzz qrvcertifyfuzz; do \
 	  mkdir -p build-fuzz/corpus-$$target && \
@@ -91,6 +92,13 @@ fuzz:
 	    || { tail -n 80 build-fuzz/$$target.log; exit 1; }; \
 	  echo "$$target:"; tail -n 8 build-fuzz/$$target.log; \
 	done
+	mkdir -p build-fuzz/corpus-qrvnamesfuzz
+	build-fuzz/qrvnamesfuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
+	  -artifact_prefix=build-fuzz/qrvnamesfuzz- -rss_limit_mb=2048 -dict=fuzz/names.dict \
+	  -print_final_stats=1 build-fuzz/corpus-qrvnamesfuzz fuzz/name-seeds \
+	  >build-fuzz/qrvnamesfuzz.log 2>&1 \
+	  || { tail -n 80 build-fuzz/qrvnamesfuzz.log; exit 1; }
+	echo "qrvnamesfuzz:"; tail -n 8 build-fuzz/qrvnamesfuzz.log
 
 # Timed runs of the real program against the floor; databases cached in bench/cache.
 # SWEEP=1 adds databases of 1 GB and 1.9 GB (about 6 GB more of disk, some

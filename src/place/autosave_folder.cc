@@ -63,7 +63,7 @@ AutosaveRefused findAutosave(Autosave& autosave) {
     autosave.state = Autosave::kNoParent;
     return AutosaveRefused::kNone;
   }
-  const std::string wanted = parent + kPathSeparator + "saves" + kPathSeparator + "Auto Save";
+  const std::string wanted = autosaveFolderPath(parent);
   autosave.folder = fullFolderPath(wanted.c_str());
   if (autosave.folder.empty()) {
     autosave.state = Autosave::kNoFolder;

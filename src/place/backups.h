@@ -1,12 +1,8 @@
-// The dated backups of a database file: their names, their order, the
-// newest of a folder, the one a run paired with another folder's, and making
-// one, as a hard link where the disk keeps
-// second names for a file, else as a copy that is read back and checked.
-// A backup never takes a name that exists.
-//
-// Names hold the local time in fixed-width fields, so that they sort in time
-// order: "Qrvdata.sds.2026-12-14_15-30-12.bak", then "_2" to "_99" for more
-// in the same second.
+// The dated backups of a database file (their names and order are
+// stage/names.h's): the newest of a folder, the one a run paired with
+// another folder's, and making one, as a hard link where the disk keeps
+// second names for a file, else as a copy that is read back and checked. A
+// backup never takes a name that exists.
 #pragma once
 
 #include <cstdint>
@@ -16,35 +12,12 @@
 #include "io/clock.h"
 #include "io/sealed_file.h"
 #include "io/whole_file.h"
+#include "stage/names.h"
 
 namespace qrv {
 
-inline constexpr char kBackupPrefix[] = "Qrvdata.sds.";
-inline constexpr int32_t kMostBackupsInOneSecond = 99;
-
-// "2026-12-14_15-30-12": the stamp of a backup made at `time`.
-std::string backupStamp(const LocalTime& time);
-
 // "2026-12-14 15:30:12": the same moment as an operator reads it.
 std::string timeText(const LocalTime& time);
-
-// The name of the `n`th backup (1 to kMostBackupsInOneSecond) of `stamp`'s
-// second: the first has no number.
-std::string backupName(const std::string& stamp, int32_t n);
-
-// Where a backup's name stands among the others: its second, then its number
-// in that second.
-struct BackupPlace {
-  std::string stamp;
-  int32_t n = 1;
-};
-
-// The place of the backup named `name`, or none when `name` is not a
-// backup's name as backupName makes them.
-std::optional<BackupPlace> backupPlace(const std::string& name);
-
-// True when `a` was made after `b`.
-bool isLaterBackup(const BackupPlace& a, const BackupPlace& b);
 
 // The path of `name` in `folder` ("." for the current one).
 std::string pathInFolder(const std::string& folder, const std::string& name);
