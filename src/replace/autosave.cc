@@ -146,7 +146,9 @@ ReplaceCode putAutosave(Autosave& autosave, const CountedClean& counted, const s
   // Qrvdata.sds does; the old one is checked again as it goes.
   const FileAccess access =
       autosave.state == Autosave::kFile ? accessOf(autosave.file.c_str()) : FileAccess{};
-  OutputOptions options{false, autosave.state == Autosave::kFile, counted.header.bytes};
+  OutputOptions options{.oldGoesFirst = false,
+                        .mayReplace = autosave.state == Autosave::kFile,
+                        .header = counted.header.bytes};
   if (autosave.state == Autosave::kFile) {
     options.oldStillStands = {oldAutosaveStands, &autosave};
     if (access.known) options.access = &access;

@@ -22,19 +22,19 @@
 namespace qrv {
 namespace {
 
-using Code = ReplaceCode;
 using Found = Certification::Found;
 namespace text = replacetext;
 
-constexpr InputStageTexts<Code> kInputStage =
-    checkingInputStage(Code::kDone, Code::kInputNotLoaded, Code::kInputNotCleanable,
-                       text::kCannotReadInput, refusal(Code::kChanged, text::kNothingChanged));
+constexpr InputStageTexts<ReplaceCode> kInputStage = checkingInputStage(
+    ReplaceCode::kDone, ReplaceCode::kInputNotLoaded, ReplaceCode::kInputNotCleanable,
+    text::kCannotReadInput, refusal(ReplaceCode::kChanged, text::kNothingChanged));
 
 // The newest backup, loaded in place of Qrvdata.sds when Qrvdata.out is
 // gone: whatever stops it says that nothing shows Qrvdata.sds to be a clean.
-constexpr Refusal<Code> kBackupNotLoaded = refusal(Code::kNoOutput, text::kBackupNotLoaded);
-constexpr InputStageTexts<Code> kBackupStage = {
-    .passed = Code::kDone,
+constexpr Refusal<ReplaceCode> kBackupNotLoaded =
+    refusal(ReplaceCode::kNoOutput, text::kBackupNotLoaded);
+constexpr InputStageTexts<ReplaceCode> kBackupStage = {
+    .passed = ReplaceCode::kDone,
     .inUse = kBackupNotLoaded,
     .noMemory = kBackupNotLoaded,
     .cannotRead = kBackupNotLoaded,
@@ -47,30 +47,33 @@ constexpr InputStageTexts<Code> kBackupStage = {
     .changed = kInputStage.changed,
 };
 
-constexpr Refusal<Code> kNoMemoryForClean =
-    refusal(Code::kInputNotLoaded, stagetext::kNoMemoryForClean);
+constexpr Refusal<ReplaceCode> kNoMemoryForClean =
+    refusal(ReplaceCode::kInputNotLoaded, stagetext::kNoMemoryForClean);
 
 // What Qrvdata.out was found to be, when it is not the clean.
-constexpr CertificationText<Code> kCertification[] = {
-    {Found::kMissing, nullptr, refusal(Code::kNoOutput, text::kNoOutputNoBackup), false},
+constexpr CertificationText<ReplaceCode> kCertification[] = {
+    {Found::kMissing, nullptr, refusal(ReplaceCode::kNoOutput, text::kNoOutputNoBackup), false},
     {Found::kCannotOpen, stagetext::kCannotOpenOutput,
-     refusal(Code::kOutputNotUsable, stagetext::kOutputUnreadable), false},
+     refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputUnreadable), false},
     {Found::kCannotLookAt, stagetext::kCannotLookAtOutput,
-     refusal(Code::kOutputNotUsable, stagetext::kOutputUnreadable), false},
+     refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputUnreadable), false},
     {Found::kNotAFile, nullptr,
-     refusal(Code::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged), false},
-    {Found::kIsTheInput, nullptr, refusal(Code::kOutputNotUsable, text::kOutputIsTheInput), false},
+     refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged), false},
+    {Found::kIsTheInput, nullptr, refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsTheInput),
+     false},
     {Found::kCannotRead, stagetext::kCannotReadOutput,
-     refusal(Code::kOutputNotUsable, stagetext::kOutputUnreadable), true},
-    {Found::kShorter, nullptr, refusal(Code::kOutputNotTheClean, text::kOutputShorter), true},
-    {Found::kLonger, nullptr, refusal(Code::kOutputNotTheClean, text::kOutputLonger), true},
-    {Found::kDiffers, nullptr, refusal(Code::kOutputNotTheClean, text::kOutputDiffers), true},
+     refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputUnreadable), true},
+    {Found::kShorter, nullptr, refusal(ReplaceCode::kOutputNotTheClean, text::kOutputShorter),
+     true},
+    {Found::kLonger, nullptr, refusal(ReplaceCode::kOutputNotTheClean, text::kOutputLonger), true},
+    {Found::kDiffers, nullptr, refusal(ReplaceCode::kOutputNotTheClean, text::kOutputDiffers),
+     true},
 };
 
-Code failToReplace(const Progress& progress, int error) {
+ReplaceCode failToReplace(const Progress& progress, int error) {
   // Windows says "access denied" for a file another program holds too.
   sayFileFailure(heldByAnotherProgram(error, kInputFileName), text::kCannotReplace, error);
-  return failWithState(progress, Code::kReplaceFailed);
+  return failWithState(progress, ReplaceCode::kReplaceFailed);
 }
 
 void sayAccessGiven(const FileAccess& access, const AccessGiven& given) {
@@ -83,7 +86,7 @@ void sayAccessGiven(const FileAccess& access, const AccessGiven& given) {
 // Qrvdata.out, as certified, put in place of Qrvdata.sds, as loaded, with
 // its owner and permissions (place/swap.h). Returns kDone, or the code of a
 // failure it said.
-Code putInPlace(Input& input, const FileIdentity& certified, Progress& progress) {
+ReplaceCode putInPlace(Input& input, const FileIdentity& certified, Progress& progress) {
   const Swap swap = swapIntoPlace({.newName = kOutputFileName,
                                    .certified = certified,
                                    .finalName = kInputFileName,
@@ -94,7 +97,7 @@ Code putInPlace(Input& input, const FileIdentity& certified, Progress& progress)
       return failForMovedInput(progress, swap.old);
     case Swap::Kind::kNewMoved:
       say(text::kOutputChanged);
-      return failWithState(progress, Code::kChanged);
+      return failWithState(progress, ReplaceCode::kChanged);
     default:
       break;
   }
@@ -105,32 +108,33 @@ Code putInPlace(Input& input, const FileIdentity& certified, Progress& progress)
     case Swap::Kind::kCannotSwapBack:
       progress.replaced = true;
       say(text::kCannotSwapBack);
-      return failWithState(progress, Code::kChanged);
+      return failWithState(progress, ReplaceCode::kChanged);
     case Swap::Kind::kOldChanged:
       return failForMovedInput(progress, swap.old);
     case Swap::Kind::kOldHeld:
       say(text::kInputHeldAtSwap);
-      return failWithState(progress, Code::kChanged);
+      return failWithState(progress, ReplaceCode::kChanged);
     default:
       break;
   }
   progress.replaced = true;
   if (swap.oldNameLeft) say(text::kOldDatabaseLeft);
   say(text::kReplaced);
-  return Code::kDone;
+  return ReplaceCode::kDone;
 }
 
 // The autosave folder found and judged, and the room on both disks planned
 // (`databaseBackup`: the bytes the backup of Qrvdata.sds still takes),
 // before anything changes. Returns kDone, or the code of a refusal it said.
-Code prepareAutosave(Autosave& autosave, const CountedClean& counted, int64_t databaseBackup) {
-  const Code code = lookForAutosave(autosave);
-  if (code != Code::kDone) return code;
+ReplaceCode prepareAutosave(Autosave& autosave, const CountedClean& counted,
+                            int64_t databaseBackup) {
+  const ReplaceCode code = lookForAutosave(autosave);
+  if (code != ReplaceCode::kDone) return code;
   warnOfNewerAutosave(autosave, counted);
   return refuseWithoutRoom(autosave, counted, databaseBackup);
 }
 
-Code replaceWithOutput();  // below: the run that finishEarlierRun may turn out to be
+ReplaceCode replaceWithOutput();  // below: the run that finishEarlierRun may turn out to be
 
 // An earlier run stopped between the exchange of its last step and the
 // removal of the old database's new name: Qrvdata.out is then the newest
@@ -151,18 +155,18 @@ bool outputIsNewestBackup(const std::string& newest) {
 // (`outputIsTheOld`): an earlier run may have stopped after its last
 // rename. Qrvdata.sds must then be the counted clean of the newest backup;
 // what is missing is done.
-Code finishEarlierRun(bool outputIsTheOld) {
+ReplaceCode finishEarlierRun(bool outputIsTheOld) {
   const std::string stamp = backupStamp(localTimeNow());
   const std::string newest = newestBackup(".", stamp);
-  if (newest.empty()) return fail(refusal(Code::kNoOutput, text::kNoOutputNoBackup));
+  if (newest.empty()) return fail(refusal(ReplaceCode::kNoOutput, text::kNoOutputNoBackup));
   sayWithName(outputIsTheOld ? text::kLookingAtOldOutput : text::kLookingAtBackup, newest,
               text::kLookingAtBackupEnd);
   Input backup;
   backup.name = newest.c_str();
   CleanAgain again;
-  const Code cleaned =
+  const ReplaceCode cleaned =
       loadAndCleanAgain(kBackupStage, text::kCleaningBackupAgain, kNoMemoryForClean, backup, again);
-  if (cleaned != Code::kDone) return cleaned;
+  if (cleaned != ReplaceCode::kDone) return cleaned;
   const CountedHeader header = settleCountedHeader(again.clean);
   const CountedClean counted{backup, again.clean, header, again.window.get()};
   const Certification database = header.settled ? certifyCountedClean(kInputFileName, counted)
@@ -170,7 +174,7 @@ Code finishEarlierRun(bool outputIsTheOld) {
   if (database.found != Found::kTheClean) {
     // Then Qrvdata.out is no leftover, and is judged as any other.
     if (outputIsTheOld) return replaceWithOutput();
-    return fail(refusal(Code::kNoOutput, text::kNotReplacedYet));
+    return fail(refusal(ReplaceCode::kNoOutput, text::kNotReplacedYet));
   }
   say(text::kAlreadyReplaced);
   if (outputIsTheOld && removeName(kOutputFileName)) say(text::kOldDatabaseRemoved);
@@ -182,8 +186,8 @@ Code finishEarlierRun(bool outputIsTheOld) {
   // stays. Only a missing one is written again, and Qrvdata.sds's backup
   // stands already: only the autosave's clean needs room.
   Autosave autosave;
-  Code code = lookForAutosave(autosave);
-  if (code != Code::kDone) return code;
+  ReplaceCode code = lookForAutosave(autosave);
+  if (code != ReplaceCode::kDone) return code;
   progress.autosaveByHand = autosave.notFound();
   certifyAutosave(autosave, counted);
   if (autosave.state == Autosave::kFile && !autosave.alreadyClean) {
@@ -193,18 +197,18 @@ Code finishEarlierRun(bool outputIsTheOld) {
     return sayDone(progress, header.count);
   }
   code = refuseWithoutRoom(autosave, counted, 0);
-  if (code == Code::kDone) code = putAutosave(autosave, counted, stamp, progress);
-  return code == Code::kDone ? sayDone(progress, header.count) : code;
+  if (code == ReplaceCode::kDone) code = putAutosave(autosave, counted, stamp, progress);
+  return code == ReplaceCode::kDone ? sayDone(progress, header.count) : code;
 }
 
 // The run with a Qrvdata.out to put in place: certified, then the backups,
 // the autosave and the last step.
-Code replaceWithOutput() {
+ReplaceCode replaceWithOutput() {
   Input input;
   CleanAgain again;
-  const Code cleaned =
+  const ReplaceCode cleaned =
       loadAndCleanAgain(kInputStage, stagetext::kCleaningAgain, kNoMemoryForClean, input, again);
-  if (cleaned != Code::kDone) return cleaned;
+  if (cleaned != ReplaceCode::kDone) return cleaned;
   const CleanedImage& clean = again.clean;
   uint8_t* const window = again.window.get();
   // Certified as qrvsetcount does, its count bytes aside; then the count it
@@ -213,30 +217,30 @@ Code replaceWithOutput() {
   const FileIdentity before = identifyFile(kOutputFileName);
   const Certification output =
       certifyFile(kOutputFileName, input.file.identity, {clean, nullptr, true}, window);
-  const Code certifiedCode = reportCertification(input, output, clean.length, kCertification,
-                                                 kInputStage.changed, Code::kDone);
-  if (certifiedCode != Code::kDone) return certifiedCode;
+  const ReplaceCode certifiedCode = reportCertification(input, output, clean.length, kCertification,
+                                                        kInputStage.changed, ReplaceCode::kDone);
+  if (certifiedCode != ReplaceCode::kDone) return certifiedCode;
   const FileIdentity after = identifyFile(kOutputFileName);
   if (!sameFileUnchanged(before, after)) {
     say(text::kOutputChanged);
-    return fail(refusal(Code::kChanged, text::kNothingChanged));
+    return fail(refusal(ReplaceCode::kChanged, text::kNothingChanged));
   }
   const CountedHeader header = settleCountedHeader(clean);
   if (!header.settled) {
     return failUnlessInputChanged(input, kInputStage.changed,
-                                  refusal(Code::kWithoutCount, text::kNoCountAgrees));
+                                  refusal(ReplaceCode::kWithoutCount, text::kNoCountAgrees));
   }
   if (header.count != output.headerCount) {
     return failUnlessInputChanged(input, kInputStage.changed,
-                                  refusal(Code::kWithoutCount, text::kWithoutCount),
+                                  refusal(ReplaceCode::kWithoutCount, text::kWithoutCount),
                                   {{"header", output.headerCount}, {"count", header.count}});
   }
   say(text::kOutputCertified, {{"count", header.count}});
 
   const CountedClean counted{input, clean, header, window};
   Autosave autosave;
-  Code code = prepareAutosave(autosave, counted, backupNeeds(".", input.file, window));
-  if (code != Code::kDone) return code;
+  ReplaceCode code = prepareAutosave(autosave, counted, backupNeeds(".", input.file, window));
+  if (code != ReplaceCode::kDone) return code;
 
   // The changes, each on the disk before the next.
   const std::string stamp = backupStamp(localTimeNow());
@@ -245,22 +249,24 @@ Code replaceWithOutput() {
   progress.autosaveByHand = autosave.notFound();
   const BackupResult backup = backUp(kInputFileName, "", input.file, stamp, window);
   code = reportBackup(backup, kDatabaseBackup, progress, progress.backup);
-  if (code == Code::kDone) code = putAutosave(autosave, counted, stamp, progress);
-  if (code == Code::kDone) code = putInPlace(input, after, progress);
-  return code == Code::kDone ? sayDone(progress, header.count) : code;
+  if (code == ReplaceCode::kDone) code = putAutosave(autosave, counted, stamp, progress);
+  if (code == ReplaceCode::kDone) code = putInPlace(input, after, progress);
+  return code == ReplaceCode::kDone ? sayDone(progress, header.count) : code;
 }
 
 }  // namespace
 
 ReplaceCode replaceDatabase() {
   FolderHold hold;
-  const Code held =
-      holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
-  if (held != Code::kDone) return held;
+  const ReplaceCode held = holdThisFolder(
+      hold, refusal(ReplaceCode::kInputNotLoaded, stagetext::kFolderInUse), ReplaceCode::kDone);
+  if (held != ReplaceCode::kDone) return held;
   // Links are looked at, never followed: through one, a backup or the last
   // rename would reach another file than the name says.
-  if (isLink(kInputFileName)) return fail(refusal(Code::kInputNotLoaded, text::kInputIsALink));
-  if (isLink(kOutputFileName)) return fail(refusal(Code::kOutputNotUsable, text::kOutputIsALink));
+  if (isLink(kInputFileName))
+    return fail(refusal(ReplaceCode::kInputNotLoaded, text::kInputIsALink));
+  if (isLink(kOutputFileName))
+    return fail(refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsALink));
   switch (checkOutputTarget()) {
     case OutputTarget::kMissing:
       return finishEarlierRun(false);
@@ -270,13 +276,13 @@ ReplaceCode replaceDatabase() {
       }
       return replaceWithOutput();
     case OutputTarget::kIsTheInput:
-      return fail(refusal(Code::kOutputNotUsable, text::kOutputIsTheInput));
+      return fail(refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsTheInput));
     case OutputTarget::kNotAFile:
-      return fail(refusal(Code::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged));
+      return fail(refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged));
     case OutputTarget::kUnknown:
-      return fail(refusal(Code::kOutputNotUsable, text::kOutputUnknown));
+      return fail(refusal(ReplaceCode::kOutputNotUsable, text::kOutputUnknown));
   }
-  return Code::kDone;
+  return ReplaceCode::kDone;
 }
 
 ReplaceCode runReplacer() { return runFrame(text::kBanner, replaceDatabase); }

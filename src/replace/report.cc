@@ -7,7 +7,6 @@
 namespace qrv {
 
 namespace text = replacetext;
-using Code = ReplaceCode;
 
 void sayWithName(const char* before, const std::string& name, const char* after) {
   say(before);
@@ -15,7 +14,7 @@ void sayWithName(const char* before, const std::string& name, const char* after)
   say(after);
 }
 
-Code failWithState(const Progress& progress, Code code) {
+ReplaceCode failWithState(const Progress& progress, ReplaceCode code) {
   say(progress.replaced ? text::kStateReplaced : text::kStateNotReplaced);
   if (progress.backupWrittenInPlace) {
     sayWithName(text::kStateBackup, progress.backup, text::kStateBackupWritten);
@@ -33,7 +32,7 @@ Code failWithState(const Progress& progress, Code code) {
   return fail(refusal(code, text::kStateAgain));
 }
 
-Code failForMovedInput(Progress& progress, const FileCheck& check) {
+ReplaceCode failForMovedInput(Progress& progress, const FileCheck& check) {
   sayInputChange(check);
   // A backup made as a link is the database itself until the last step: a
   // save in place reaches it too.
@@ -42,33 +41,45 @@ Code failForMovedInput(Progress& progress, const FileCheck& check) {
   progress.backupWrittenInPlace =
       inPlace && !progress.replaced && !progress.backup.empty() &&
       sameFile(identifyFile(progress.backup.c_str()), identifyFile(kInputFileName));
-  return failWithState(progress, Code::kChanged);
+  return failWithState(progress, ReplaceCode::kChanged);
 }
 
-const BackupTexts kDatabaseBackup = {text::kBackedUpLinked,  text::kBackedUpLinkedEnd,
-                                     text::kBackedUpCopied,  text::kBackedUpCopiedEnd,
-                                     text::kAlreadyBackedUp, text::kAlreadyBackedUpEnd,
-                                     text::kCannotLink,      Code::kBackupFailed};
-const BackupTexts kAutosaveBackup = {text::kAutosaveBackedUpLinked,  text::kAutosaveBackedUpEnd,
-                                     text::kAutosaveBackedUpCopied,  text::kAutosaveBackedUpEnd,
-                                     text::kAutosaveAlreadyBackedUp, text::kAutosaveBackedUpEnd,
-                                     text::kCannotLinkAutosave,      Code::kAutosaveFailed};
+const BackupTexts kDatabaseBackup = {
+    .linked = text::kBackedUpLinked,
+    .linkedEnd = text::kBackedUpLinkedEnd,
+    .copied = text::kBackedUpCopied,
+    .copiedEnd = text::kBackedUpCopiedEnd,
+    .already = text::kAlreadyBackedUp,
+    .alreadyEnd = text::kAlreadyBackedUpEnd,
+    .cannotLink = text::kCannotLink,
+    .failed = ReplaceCode::kBackupFailed,
+};
+const BackupTexts kAutosaveBackup = {
+    .linked = text::kAutosaveBackedUpLinked,
+    .linkedEnd = text::kAutosaveBackedUpEnd,
+    .copied = text::kAutosaveBackedUpCopied,
+    .copiedEnd = text::kAutosaveBackedUpEnd,
+    .already = text::kAutosaveAlreadyBackedUp,
+    .alreadyEnd = text::kAutosaveBackedUpEnd,
+    .cannotLink = text::kCannotLinkAutosave,
+    .failed = ReplaceCode::kAutosaveFailed,
+};
 
-Code reportBackup(const BackupResult& result, const BackupTexts& texts, Progress& progress,
-                  std::string& made) {
+ReplaceCode reportBackup(const BackupResult& result, const BackupTexts& texts, Progress& progress,
+                         std::string& made) {
   switch (result.kind) {
     case BackupResult::kLinked:
       made = result.name;
       sayWithName(texts.linked, result.name, texts.linkedEnd);
-      return Code::kDone;
+      return ReplaceCode::kDone;
     case BackupResult::kCopied:
       made = result.name;
       sayWithName(texts.copied, result.name, texts.copiedEnd);
-      return Code::kDone;
+      return ReplaceCode::kDone;
     case BackupResult::kAlready:
       made = result.name;
       sayWithName(texts.already, result.name, texts.alreadyEnd);
-      return Code::kDone;
+      return ReplaceCode::kDone;
     case BackupResult::kLinkFailed:
       say(texts.cannotLink);
       sayVerbatim(result.name);
@@ -80,7 +91,7 @@ Code reportBackup(const BackupResult& result, const BackupTexts& texts, Progress
     case BackupResult::kNotTheFile:
       made = result.name;
       sayWithName(text::kBackupNotTheFile, result.name, text::kBackupNotTheFileEnd);
-      return failWithState(progress, Code::kChanged);
+      return failWithState(progress, ReplaceCode::kChanged);
     case BackupResult::kNoFreeName:
       sayWithName(text::kNoFreeName, result.name, text::kNoFreeNameEnd);
       return failWithState(progress, texts.failed);
@@ -88,7 +99,7 @@ Code reportBackup(const BackupResult& result, const BackupTexts& texts, Progress
   return texts.failed;
 }
 
-Code sayDone(const Progress& progress, int32_t count) {
+ReplaceCode sayDone(const Progress& progress, int32_t count) {
   say(text::kDone, {{"count", count}});
   if (!progress.backup.empty()) {
     sayWithName(text::kDoneBackup, progress.backup, text::kDoneBackupEnd);
@@ -101,12 +112,12 @@ Code sayDone(const Progress& progress, int32_t count) {
                                     : text::kDoneNoAutosave);
   if (!progress.autosaveWasNewer && !progress.autosaveByHand) {
     say(text::kDoneStart);
-    return Code::kDone;
+    return ReplaceCode::kDone;
   }
   say(text::kDoneLeftToDo);
   if (progress.autosaveWasNewer) say(text::kDoneCheckNewerAutosave);
   if (progress.autosaveByHand) say(text::kDoneCopyByHand);
-  return Code::kDone;
+  return ReplaceCode::kDone;
 }
 
 }  // namespace qrv

@@ -8,57 +8,55 @@
 namespace qrv {
 namespace {
 
-using Code = ExitCode;
-
 // A target that lets the run go on.
-constexpr Refusal<Code> kNotRefused = refusal(Code::kSuccess, {});
+constexpr Refusal<ExitCode> kNotRefused = refusal(ExitCode::kSuccess, {});
 
-constexpr InputStageTexts<Code> kInputStage = {
-    .passed = Code::kSuccess,
-    .inUse = refusal(Code::kInputNotLoaded, stagetext::kInputInUse),
-    .noMemory = refusal(Code::kInputNotLoaded, cleantext::kNoMemoryForInput),
-    .cannotRead = refusal(Code::kInputNotLoaded, cleantext::kInputNotLoaded),
+constexpr InputStageTexts<ExitCode> kInputStage = {
+    .passed = ExitCode::kSuccess,
+    .inUse = refusal(ExitCode::kInputNotLoaded, stagetext::kInputInUse),
+    .noMemory = refusal(ExitCode::kInputNotLoaded, cleantext::kNoMemoryForInput),
+    .cannotRead = refusal(ExitCode::kInputNotLoaded, cleantext::kInputNotLoaded),
     .loaded = cleantext::kLoaded,
     .counting = cleantext::kCounting,
-    .countMismatch = refusal(Code::kCountMismatch, cleantext::kCountMismatch),
+    .countMismatch = refusal(ExitCode::kCountMismatch, cleantext::kCountMismatch),
     .countsMatch = cleantext::kCountsMatch,
-    .unaccounted = refusal(Code::kObjectsUnaccounted, cleantext::kUnaccounted),
+    .unaccounted = refusal(ExitCode::kObjectsUnaccounted, cleantext::kUnaccounted),
     .sorted = cleantext::kSorted,
-    .changed = refusal(Code::kInputChanged, stagetext::kOutputUntouched),
+    .changed = refusal(ExitCode::kInputChanged, stagetext::kOutputUntouched),
 };
 
 // What a failure leaves of Qrvdata.out is said as it stood before the run:
 // "left as it was" only where there was one.
-constexpr InputStageTexts<Code> kInputStageNoOutput = [] {
-  InputStageTexts<Code> texts = kInputStage;
-  texts.changed = refusal(Code::kInputChanged, stagetext::kNoOutputLeft);
+constexpr InputStageTexts<ExitCode> kInputStageNoOutput = [] {
+  InputStageTexts<ExitCode> texts = kInputStage;
+  texts.changed = refusal(ExitCode::kInputChanged, stagetext::kNoOutputLeft);
   return texts;
 }();
 
 // The refusals an operator can act on, judged by name before anything is
 // touched.
-constexpr OutputTargetTexts<Code> kOutputTarget = {
-    .passed = Code::kSuccess,
+constexpr OutputTargetTexts<ExitCode> kOutputTarget = {
+    .passed = ExitCode::kSuccess,
     .missing = kNotRefused,
     .ownFile = kNotRefused,
-    .isTheInput = refusal(Code::kOutputStageFailed, cleantext::kOutputIsInput),
-    .notAFile = refusal(Code::kOutputStageFailed, cleantext::kOutputNotAFile),
-    .unknown = refusal(Code::kOutputStageFailed, cleantext::kOutputUnknown),
+    .isTheInput = refusal(ExitCode::kOutputStageFailed, cleantext::kOutputIsInput),
+    .notAFile = refusal(ExitCode::kOutputStageFailed, cleantext::kOutputNotAFile),
+    .unknown = refusal(ExitCode::kOutputStageFailed, cleantext::kOutputUnknown),
 };
 
-constexpr OutputStageTexts<Code> kOutputStage = {
-    .done = Code::kSuccess,
-    .failed = refusal(Code::kOutputStageFailed, cleantext::kOutputNotWritten),
-    .failedForRoom = refusal(Code::kOutputStageFailed, cleantext::kOutputNotWritten),
+constexpr OutputStageTexts<ExitCode> kOutputStage = {
+    .done = ExitCode::kSuccess,
+    .failed = refusal(ExitCode::kOutputStageFailed, cleantext::kOutputNotWritten),
+    .failedForRoom = refusal(ExitCode::kOutputStageFailed, cleantext::kOutputNotWritten),
     .changed = kInputStage.changed,
-    .changedNoneLeft = refusal(Code::kOutputStageFailed, stagetext::kNoOutputLeft),
+    .changedNoneLeft = refusal(ExitCode::kOutputStageFailed, stagetext::kNoOutputLeft),
     .what = stagetext::kTheClean,
     .asItWas = stagetext::kOutputUntouched,
     .removed = stagetext::kNoOutputLeft,
 };
 
-constexpr OutputStageTexts<Code> kOutputStageNoOutput = [] {
-  OutputStageTexts<Code> texts = kOutputStage;
+constexpr OutputStageTexts<ExitCode> kOutputStageNoOutput = [] {
+  OutputStageTexts<ExitCode> texts = kOutputStage;
   texts.changed = kInputStageNoOutput.changed;
   texts.asItWas = stagetext::kNoOutputLeft;
   return texts;
@@ -70,21 +68,21 @@ constexpr OutputOptions kWriteOutput = {.oldGoesFirst = true};
 
 // Cleans the input, writes "Qrvdata.out", reads it back and reports the new
 // count, or a failure in `texts`.
-Code runCleaningStage(const Input& input, const OutputStageTexts<Code>& texts) {
+ExitCode runCleaningStage(const Input& input, const OutputStageTexts<ExitCode>& texts) {
   say(cleantext::kCleaning);
   CleanMemory memory;
   switch (allocateCleanMemory(input.census, input.file.length, memory)) {
     case CleanMemoryShortfall::kNone:
       break;
     case CleanMemoryShortfall::kTables:
-      return fail(refusal(Code::kOutputStageFailed, cleantext::kNoMemoryForTables));
+      return fail(refusal(ExitCode::kOutputStageFailed, cleantext::kNoMemoryForTables));
     case CleanMemoryShortfall::kTextWindow:
-      return fail(refusal(Code::kOutputStageFailed, cleantext::kNoMemoryForTextImage));
+      return fail(refusal(ExitCode::kOutputStageFailed, cleantext::kNoMemoryForTextImage));
   }
   ByteBuffer window = allocateBytes(kReadBackWindowLength);
-  if (!window) return fail(refusal(Code::kOutputStageFailed, cleantext::kNoMemoryForReadBack));
-  const Code refused = refuseOutputTarget(kOutputTarget);
-  if (refused != Code::kSuccess) return refused;
+  if (!window) return fail(refusal(ExitCode::kOutputStageFailed, cleantext::kNoMemoryForReadBack));
+  const ExitCode refused = refuseOutputTarget(kOutputTarget);
+  if (refused != ExitCode::kSuccess) return refused;
 
   const CleanedImage clean = cleanImage(input.file.bytes, input.file.length, memory);
   const OutputResult written =
@@ -93,18 +91,19 @@ Code runCleaningStage(const Input& input, const OutputStageTexts<Code>& texts) {
   say(cleantext::kGettingNewCount);
   say(cleantext::kNewCount, {{"count", written.objects}});
   say(cleantext::kDone);
-  return Code::kSuccess;
+  return ExitCode::kSuccess;
 }
 
-Code runStages() {
+ExitCode runStages() {
   FolderHold hold;
-  const Code held =
-      holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kSuccess);
-  if (held != Code::kSuccess) return held;
+  const ExitCode held = holdThisFolder(
+      hold, refusal(ExitCode::kInputNotLoaded, stagetext::kFolderInUse), ExitCode::kSuccess);
+  if (held != ExitCode::kSuccess) return held;
   const bool outputBefore = checkOutputTarget() != OutputTarget::kMissing;
   Input input;
-  const Code judged = loadAndJudgeInput(outputBefore ? kInputStage : kInputStageNoOutput, input);
-  if (judged != Code::kSuccess) return judged;
+  const ExitCode judged =
+      loadAndJudgeInput(outputBefore ? kInputStage : kInputStageNoOutput, input);
+  if (judged != ExitCode::kSuccess) return judged;
   return runCleaningStage(input, outputBefore ? kOutputStage : kOutputStageNoOutput);
 }
 

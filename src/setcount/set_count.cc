@@ -9,48 +9,50 @@
 namespace qrv {
 namespace {
 
-using Code = SetCountCode;
 using Found = Certification::Found;
 
-constexpr InputStageTexts<Code> kInputStage = checkingInputStage(
-    Code::kDone, Code::kInputNotLoaded, Code::kInputNotCleanable, setcounttext::kCannotReadInput,
-    refusal(Code::kInputChanged, stagetext::kOutputUntouched));
+constexpr InputStageTexts<SetCountCode> kInputStage =
+    checkingInputStage(SetCountCode::kDone, SetCountCode::kInputNotLoaded,
+                       SetCountCode::kInputNotCleanable, setcounttext::kCannotReadInput,
+                       refusal(SetCountCode::kInputChanged, stagetext::kOutputUntouched));
 
 // The refusals an operator can act on, judged by name before anything is
 // opened.
-constexpr OutputTargetTexts<Code> kOutputTarget = {
-    .passed = Code::kDone,
-    .missing = refusal(Code::kOutputNotLoaded, setcounttext::kMissing),
-    .ownFile = refusal(Code::kDone, {}),
-    .isTheInput = refusal(Code::kOutputIsTheInput, setcounttext::kIsTheInput),
-    .notAFile = refusal(Code::kOutputNotLoaded, stagetext::kOutputNotAFileNothingChanged),
-    .unknown = refusal(Code::kOutputNotLoaded, setcounttext::kUnknown),
+constexpr OutputTargetTexts<SetCountCode> kOutputTarget = {
+    .passed = SetCountCode::kDone,
+    .missing = refusal(SetCountCode::kOutputNotLoaded, setcounttext::kMissing),
+    .ownFile = refusal(SetCountCode::kDone, {}),
+    .isTheInput = refusal(SetCountCode::kOutputIsTheInput, setcounttext::kIsTheInput),
+    .notAFile = refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputNotAFileNothingChanged),
+    .unknown = refusal(SetCountCode::kOutputNotLoaded, setcounttext::kUnknown),
 };
 
 // What Qrvdata.out was found to be, when it is not the clean.
-constexpr CertificationText<Code> kCertification[] = {
-    {Found::kMissing, nullptr, refusal(Code::kOutputNotLoaded, setcounttext::kMissing), false},
-    {Found::kCannotOpen, stagetext::kCannotOpenOutput,
-     refusal(Code::kOutputNotLoaded, stagetext::kOutputUnreadable), false},
-    {Found::kCannotLookAt, stagetext::kCannotLookAtOutput,
-     refusal(Code::kOutputNotLoaded, stagetext::kOutputUnreadable), false},
-    {Found::kNotAFile, nullptr,
-     refusal(Code::kOutputNotLoaded, stagetext::kOutputNotAFileNothingChanged), false},
-    {Found::kIsTheInput, nullptr, refusal(Code::kOutputIsTheInput, setcounttext::kIsTheInput),
+constexpr CertificationText<SetCountCode> kCertification[] = {
+    {Found::kMissing, nullptr, refusal(SetCountCode::kOutputNotLoaded, setcounttext::kMissing),
      false},
+    {Found::kCannotOpen, stagetext::kCannotOpenOutput,
+     refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputUnreadable), false},
+    {Found::kCannotLookAt, stagetext::kCannotLookAtOutput,
+     refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputUnreadable), false},
+    {Found::kNotAFile, nullptr,
+     refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputNotAFileNothingChanged), false},
+    {Found::kIsTheInput, nullptr,
+     refusal(SetCountCode::kOutputIsTheInput, setcounttext::kIsTheInput), false},
     {Found::kCannotRead, stagetext::kCannotReadOutput,
-     refusal(Code::kOutputNotLoaded, stagetext::kOutputUnreadable), true},
-    {Found::kShorter, nullptr, refusal(Code::kOutputNotTheClean, setcounttext::kOutputShorter),
-     true},
-    {Found::kLonger, nullptr, refusal(Code::kOutputNotTheClean, setcounttext::kOutputLonger), true},
-    {Found::kDiffers, nullptr, refusal(Code::kOutputNotTheClean, setcounttext::kOutputDiffers),
-     true},
+     refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputUnreadable), true},
+    {Found::kShorter, nullptr,
+     refusal(SetCountCode::kOutputNotTheClean, setcounttext::kOutputShorter), true},
+    {Found::kLonger, nullptr,
+     refusal(SetCountCode::kOutputNotTheClean, setcounttext::kOutputLonger), true},
+    {Found::kDiffers, nullptr,
+     refusal(SetCountCode::kOutputNotTheClean, setcounttext::kOutputDiffers), true},
 };
 
-constexpr OutputStageTexts<Code> kOutputStage = {
-    .done = Code::kDone,
-    .failed = refusal(Code::kNotWritten, setcounttext::kNotWrittenOtherCause),
-    .failedForRoom = refusal(Code::kNotWritten, setcounttext::kNotWritten),
+constexpr OutputStageTexts<SetCountCode> kOutputStage = {
+    .done = SetCountCode::kDone,
+    .failed = refusal(SetCountCode::kNotWritten, setcounttext::kNotWrittenOtherCause),
+    .failedForRoom = refusal(SetCountCode::kNotWritten, setcounttext::kNotWritten),
     .changed = kInputStage.changed,
     .changedNoneLeft = kInputStage.changed,  // the old file never goes first here
     .what = stagetext::kTheClean,
@@ -81,26 +83,26 @@ const char* noCountAgreesLine(CountConflict conflict) {
 
 SetCountCode setCount() {
   FolderHold hold;
-  const Code held =
-      holdThisFolder(hold, refusal(Code::kInputNotLoaded, stagetext::kFolderInUse), Code::kDone);
-  if (held != Code::kDone) return held;
-  const Code refused = refuseOutputTarget(kOutputTarget);
-  if (refused != Code::kDone) return refused;
+  const SetCountCode held = holdThisFolder(
+      hold, refusal(SetCountCode::kInputNotLoaded, stagetext::kFolderInUse), SetCountCode::kDone);
+  if (held != SetCountCode::kDone) return held;
+  const SetCountCode refused = refuseOutputTarget(kOutputTarget);
+  if (refused != SetCountCode::kDone) return refused;
   Input input;
   CleanAgain again;
-  const Code cleaned =
-      loadAndCleanAgain(kInputStage, stagetext::kCleaningAgain,
-                        refusal(Code::kNotWritten, stagetext::kNoMemoryForClean), input, again);
-  if (cleaned != Code::kDone) return cleaned;
+  const SetCountCode cleaned = loadAndCleanAgain(
+      kInputStage, stagetext::kCleaningAgain,
+      refusal(SetCountCode::kNotWritten, stagetext::kNoMemoryForClean), input, again);
+  if (cleaned != SetCountCode::kDone) return cleaned;
   const CleanedImage& clean = again.clean;
   uint8_t* const window = again.window.get();
   // Compared with the clean, its count bytes aside: they are what this run
   // sets.
   const Certification output =
       certifyFile(kOutputFileName, input.file.identity, {clean, nullptr, true}, window);
-  const Code certified = reportCertification(input, output, clean.length, kCertification,
-                                             kInputStage.changed, Code::kDone);
-  if (certified != Code::kDone) return certified;
+  const SetCountCode certified = reportCertification(input, output, clean.length, kCertification,
+                                                     kInputStage.changed, SetCountCode::kDone);
+  if (certified != SetCountCode::kDone) return certified;
 
   // The count settles on the clean's first bytes alone; the clean keeps the
   // input's header whole, as a record never starts in it.
@@ -108,7 +110,7 @@ SetCountCode setCount() {
   if (!header.settled) {
     return failUnlessInputChanged(
         input, kInputStage.changed,
-        refusal(Code::kNoCountAgrees, noCountAgreesLine(header.conflict)));
+        refusal(SetCountCode::kNoCountAgrees, noCountAgreesLine(header.conflict)));
   }
   const int32_t count = header.count;
   say(setcounttext::kOutputCertified, {{"count", count}, {"header", output.headerCount}});
@@ -119,7 +121,7 @@ SetCountCode setCount() {
     if (written.step != SealStep::kSealed) return reportOutput(written, kOutputStage);
     say(setcounttext::kChanged, {{"old", output.headerCount}, {"new", written.objects}});
     say(setcounttext::kDone);
-    return Code::kDone;
+    return SetCountCode::kDone;
   }
   // Certified against the input as it was read: only true while it is so.
   const FileCheck change = inputChange(input);
@@ -128,7 +130,7 @@ SetCountCode setCount() {
   }
   say(setcounttext::kAlreadyRight);
   say(setcounttext::kDone);
-  return Code::kDone;
+  return SetCountCode::kDone;
 }
 
 SetCountCode runCountSetter() { return runFrame(setcounttext::kBanner, setCount); }

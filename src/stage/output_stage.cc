@@ -41,18 +41,25 @@ OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8
                             const char* finalName, const OutputOptions& options) {
   CleanOutput output{{clean, options.header}};
   InputWatch watch{input, {}};
-  const SealOptions seal{options.oldGoesFirst,
-                         options.mayReplace,
-                         {inputStillStands, &watch},
-                         options.oldStillStands,
-                         options.access};
+  const SealOptions seal{.oldGoesFirst = options.oldGoesFirst,
+                         .mayReplace = options.mayReplace,
+                         .inputStillStands = {inputStillStands, &watch},
+                         .oldStillStands = options.oldStillStands,
+                         .access = options.access};
   const Sealed sealed =
       sealNewFile(finalName, cleanSource(output), seal, window, kReadBackWindowLength);
-  OutputResult result{sealed.step, sealed.error, sealed.freeSpace,    sealed.needed,
-                      FileCheck{}, sealed.left,  output.check.objects, false, false, {}};
-  result.noRoom = sealed.step == SealStep::kNoSpace || diskIsFull(sealed.error);
-  result.heldByAnother = heldByAnotherAt(sealed.step, sealed.error, finalName);
-  result.accessGiven = sealed.accessGiven;
+  OutputResult result{
+      .step = sealed.step,
+      .error = sealed.error,
+      .freeSpace = sealed.freeSpace,
+      .needed = sealed.needed,
+      .input = {},
+      .left = sealed.left,
+      .objects = output.check.objects,
+      .noRoom = sealed.step == SealStep::kNoSpace || diskIsFull(sealed.error),
+      .heldByAnother = heldByAnotherAt(sealed.step, sealed.error, finalName),
+      .accessGiven = sealed.accessGiven,
+  };
   // Whatever stopped it, a moved input is named first, as the cause.
   if (sealed.step == SealStep::kWithdrawn) {
     result.input = watch.seen;
@@ -123,13 +130,20 @@ void sayStop(const SealStop& stop, const char* finalName, const char* what) {
 }  // namespace
 
 void sayWhySealStopped(const OutputResult& result, const char* finalName, const char* what) {
-  sayStop({result.step, result.error, result.freeSpace, result.needed, result.heldByAnother},
+  sayStop({.step = result.step,
+           .error = result.error,
+           .freeSpace = result.freeSpace,
+           .needed = result.needed,
+           .heldByAnother = result.heldByAnother},
           finalName, what);
 }
 
 void sayWhySealStopped(const Sealed& sealed, const char* finalName, const char* what) {
-  sayStop({sealed.step, sealed.error, sealed.freeSpace, sealed.needed,
-           heldByAnotherAt(sealed.step, sealed.error, finalName)},
+  sayStop({.step = sealed.step,
+           .error = sealed.error,
+           .freeSpace = sealed.freeSpace,
+           .needed = sealed.needed,
+           .heldByAnother = heldByAnotherAt(sealed.step, sealed.error, finalName)},
           finalName, what);
 }
 
