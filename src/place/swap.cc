@@ -26,18 +26,19 @@ bool heldOpenToWrite(const char* name) {
   return failure == FileKind::kInUse;
 }
 
+OldCheck checkOldAfterExchange(WholeFile& old, const char* name) {
+  refreshChangeTime(old, name);
+  if (heldOpenToWrite(name)) return {.held = true, .check = {FileChange::kChanged}};
+  return {.held = false, .check = checkFileUnchanged(name, old, CheckDepth::kBytes)};
+}
+
 namespace {
 
-// The old file, under the new file's name after the exchange, checked as it
-// was loaded: a save that landed after the last check is found there.
 Swap checkExchanged(const SwapPlan& plan, Swap swap) {
-  WholeFile& old = *plan.old;
-  refreshChangeTime(old, plan.newName);
-  // A server that holds it open to write would write into the backup now.
-  const bool held = heldOpenToWrite(plan.newName);
-  swap.old = held ? FileCheck{FileChange::kChanged}
-                  : checkFileUnchanged(plan.newName, old, CheckDepth::kBytes);
-  if (swap.old.change == FileChange::kUnchanged) {
+  const OldCheck old = checkOldAfterExchange(*plan.old, plan.newName);
+  swap.old = old.check;
+  const bool held = old.held;
+  if (old.stands()) {
     swap.kind = Swap::Kind::kSwapped;
     if (!plan.keepOld) swap.oldNameLeft = !removeName(plan.newName);
     return swap;

@@ -25,6 +25,16 @@ bool refreshChangeTime(WholeFile& file, const char* name);
 // whatever name the file then has.
 bool heldOpenToWrite(const char* name);
 
+// The old file of an exchange, now under `name` (the new file's), checked as
+// it was loaded: a save that landed after the last check is found there.
+// Its change time, moved by the exchange, is taken first (refreshChangeTime).
+struct OldCheck {
+  bool held = false;  // held open to write: a write would reach the backup next
+  FileCheck check;    // kChanged when held
+  bool stands() const { return check.change == FileChange::kUnchanged; }
+};
+OldCheck checkOldAfterExchange(WholeFile& old, const char* name);
+
 // What takes the place of what.
 struct SwapPlan {
   const char* newName = nullptr;    // the certified file, as `certified` saw it

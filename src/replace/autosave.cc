@@ -107,11 +107,7 @@ namespace {
 // the new file's after an exchange), is still the one loaded and backed up.
 // A rename moves its change time: that alone is no change.
 bool oldAutosaveStands(void* context, const char* oldName) {
-  WholeFile& loaded = static_cast<Autosave*>(context)->loaded;
-  refreshChangeTime(loaded, oldName);
-  // A server that holds it open to write would write into the backup next.
-  return !heldOpenToWrite(oldName) &&
-         checkFileUnchanged(oldName, loaded, CheckDepth::kBytes).change == FileChange::kUnchanged;
+  return checkOldAfterExchange(static_cast<Autosave*>(context)->loaded, oldName).stands();
 }
 
 }  // namespace

@@ -51,23 +51,25 @@ constexpr Refusal<ReplaceCode> kNoMemoryForClean =
     refusal(ReplaceCode::kInputNotLoaded, stagetext::kNoMemoryForClean);
 
 // What Qrvdata.out was found to be, when it is not the clean.
-constexpr CertificationText<ReplaceCode> kCertification[] = {
-    {Found::kMissing, nullptr, refusal(ReplaceCode::kNoOutput, text::kNoOutputNoBackup), false},
-    {Found::kCannotOpen, stagetext::kCannotOpenOutput,
-     refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputUnreadable), false},
-    {Found::kCannotLookAt, stagetext::kCannotLookAtOutput,
-     refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputUnreadable), false},
-    {Found::kNotAFile, nullptr,
-     refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged), false},
-    {Found::kIsTheInput, nullptr, refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsTheInput),
-     false},
-    {Found::kCannotRead, stagetext::kCannotReadOutput,
-     refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputUnreadable), true},
-    {Found::kShorter, nullptr, refusal(ReplaceCode::kOutputNotTheClean, text::kOutputShorter),
-     true},
-    {Found::kLonger, nullptr, refusal(ReplaceCode::kOutputNotTheClean, text::kOutputLonger), true},
-    {Found::kDiffers, nullptr, refusal(ReplaceCode::kOutputNotTheClean, text::kOutputDiffers),
-     true},
+constexpr CertificationTable<ReplaceCode> kCertification = certificationTable<ReplaceCode>({
+    .missing = refusal(ReplaceCode::kNoOutput, text::kNoOutputNoBackup),
+    .isTheInput = refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsTheInput),
+    .unusable = ReplaceCode::kOutputNotUsable,
+    .notTheClean = ReplaceCode::kOutputNotTheClean,
+    .shorter = text::kOutputShorter,
+    .longer = text::kOutputLonger,
+    .differs = text::kOutputDiffers,
+});
+
+// What Qrvdata.out is, judged by name before anything is opened: missing,
+// or a file of its own, the run goes on.
+constexpr OutputTargetTexts<ReplaceCode> kOutputTarget = {
+    .passed = ReplaceCode::kDone,
+    .missing = refusal(ReplaceCode::kDone, {}),
+    .ownFile = refusal(ReplaceCode::kDone, {}),
+    .isTheInput = refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsTheInput),
+    .notAFile = refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged),
+    .unknown = refusal(ReplaceCode::kOutputNotUsable, text::kOutputUnknown),
 };
 
 ReplaceCode failToReplace(const Progress& progress, int error) {
@@ -267,22 +269,14 @@ ReplaceCode replaceDatabase() {
     return fail(refusal(ReplaceCode::kInputNotLoaded, text::kInputIsALink));
   if (isLink(kOutputFileName))
     return fail(refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsALink));
-  switch (checkOutputTarget()) {
-    case OutputTarget::kMissing:
-      return finishEarlierRun(false);
-    case OutputTarget::kOwnFile:
-      if (outputIsNewestBackup(newestBackup(".", backupStamp(localTimeNow())))) {
-        return finishEarlierRun(true);
-      }
-      return replaceWithOutput();
-    case OutputTarget::kIsTheInput:
-      return fail(refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsTheInput));
-    case OutputTarget::kNotAFile:
-      return fail(refusal(ReplaceCode::kOutputNotUsable, stagetext::kOutputNotAFileNothingChanged));
-    case OutputTarget::kUnknown:
-      return fail(refusal(ReplaceCode::kOutputNotUsable, text::kOutputUnknown));
+  OutputTarget target = OutputTarget::kUnknown;
+  const ReplaceCode refused = refuseOutputTarget(kOutputTarget, target);
+  if (refused != ReplaceCode::kDone) return refused;
+  if (target == OutputTarget::kMissing) return finishEarlierRun(false);
+  if (outputIsNewestBackup(newestBackup(".", backupStamp(localTimeNow())))) {
+    return finishEarlierRun(true);
   }
-  return ReplaceCode::kDone;
+  return replaceWithOutput();
 }
 
 ReplaceCode runReplacer() { return runFrame(text::kBanner, replaceDatabase); }

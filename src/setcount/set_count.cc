@@ -9,7 +9,6 @@
 namespace qrv {
 namespace {
 
-using Found = Certification::Found;
 
 constexpr InputStageTexts<SetCountCode> kInputStage =
     checkingInputStage(SetCountCode::kDone, SetCountCode::kInputNotLoaded,
@@ -28,26 +27,15 @@ constexpr OutputTargetTexts<SetCountCode> kOutputTarget = {
 };
 
 // What Qrvdata.out was found to be, when it is not the clean.
-constexpr CertificationText<SetCountCode> kCertification[] = {
-    {Found::kMissing, nullptr, refusal(SetCountCode::kOutputNotLoaded, setcounttext::kMissing),
-     false},
-    {Found::kCannotOpen, stagetext::kCannotOpenOutput,
-     refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputUnreadable), false},
-    {Found::kCannotLookAt, stagetext::kCannotLookAtOutput,
-     refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputUnreadable), false},
-    {Found::kNotAFile, nullptr,
-     refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputNotAFileNothingChanged), false},
-    {Found::kIsTheInput, nullptr,
-     refusal(SetCountCode::kOutputIsTheInput, setcounttext::kIsTheInput), false},
-    {Found::kCannotRead, stagetext::kCannotReadOutput,
-     refusal(SetCountCode::kOutputNotLoaded, stagetext::kOutputUnreadable), true},
-    {Found::kShorter, nullptr,
-     refusal(SetCountCode::kOutputNotTheClean, setcounttext::kOutputShorter), true},
-    {Found::kLonger, nullptr,
-     refusal(SetCountCode::kOutputNotTheClean, setcounttext::kOutputLonger), true},
-    {Found::kDiffers, nullptr,
-     refusal(SetCountCode::kOutputNotTheClean, setcounttext::kOutputDiffers), true},
-};
+constexpr CertificationTable<SetCountCode> kCertification = certificationTable<SetCountCode>({
+    .missing = refusal(SetCountCode::kOutputNotLoaded, setcounttext::kMissing),
+    .isTheInput = refusal(SetCountCode::kOutputIsTheInput, setcounttext::kIsTheInput),
+    .unusable = SetCountCode::kOutputNotLoaded,
+    .notTheClean = SetCountCode::kOutputNotTheClean,
+    .shorter = setcounttext::kOutputShorter,
+    .longer = setcounttext::kOutputLonger,
+    .differs = setcounttext::kOutputDiffers,
+});
 
 constexpr OutputStageTexts<SetCountCode> kOutputStage = {
     .done = SetCountCode::kDone,

@@ -194,11 +194,12 @@ struct OutputTargetTexts {
 };
 
 // Judges "Qrvdata.out" and refuses as the program's texts say. Returns
-// texts.passed when the run may go on.
+// texts.passed when the run may go on; `found` is what it was judged to be.
 template <typename Code>
-Code refuseOutputTarget(const OutputTargetTexts<Code>& texts) {
+Code refuseOutputTarget(const OutputTargetTexts<Code>& texts, OutputTarget& found) {
   const Refusal<Code>* refusal = &texts.unknown;
-  switch (checkOutputTarget()) {
+  found = checkOutputTarget();
+  switch (found) {
     case OutputTarget::kMissing:
       refusal = &texts.missing;
       break;
@@ -215,6 +216,12 @@ Code refuseOutputTarget(const OutputTargetTexts<Code>& texts) {
       break;
   }
   return refusal->code == texts.passed ? texts.passed : fail(*refusal);
+}
+
+template <typename Code>
+Code refuseOutputTarget(const OutputTargetTexts<Code>& texts) {
+  OutputTarget found = OutputTarget::kUnknown;
+  return refuseOutputTarget(texts, found);
 }
 
 // The current folder, held for one run (io/folder_lock.h: lockThisFolder), so that

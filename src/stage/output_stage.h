@@ -5,6 +5,7 @@
 // through its own table of texts and codes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -105,11 +106,47 @@ struct CertificationText {
   bool inputFirst;
 };
 
+// What a program that checks Qrvdata.out as a clean says of each finding:
+// its own refusals where the programs differ.
+template <typename Code>
+struct CertificationWords {
+  Refusal<Code> missing;
+  Refusal<Code> isTheInput;
+  Code unusable;     // cannot be opened, looked at or read, or no regular file
+  Code notTheClean;  // with one of the three texts below
+  std::string_view shorter;
+  std::string_view longer;
+  std::string_view differs;
+};
+
+inline constexpr size_t kCertificationFindings = 9;
+template <typename Code>
+using CertificationTable = std::array<CertificationText<Code>, kCertificationFindings>;
+
+// The one table of findings, in a program's words.
+template <typename Code>
+constexpr CertificationTable<Code> certificationTable(const CertificationWords<Code>& words) {
+  using Found = Certification::Found;
+  const Refusal<Code> unreadable = refusal(words.unusable, stagetext::kOutputUnreadable);
+  return {{
+      {Found::kMissing, nullptr, words.missing, false},
+      {Found::kCannotOpen, stagetext::kCannotOpenOutput, unreadable, false},
+      {Found::kCannotLookAt, stagetext::kCannotLookAtOutput, unreadable, false},
+      {Found::kNotAFile, nullptr, refusal(words.unusable, stagetext::kOutputNotAFileNothingChanged),
+       false},
+      {Found::kIsTheInput, nullptr, words.isTheInput, false},
+      {Found::kCannotRead, stagetext::kCannotReadOutput, unreadable, true},
+      {Found::kShorter, nullptr, refusal(words.notTheClean, words.shorter), true},
+      {Found::kLonger, nullptr, refusal(words.notTheClean, words.longer), true},
+      {Found::kDiffers, nullptr, refusal(words.notTheClean, words.differs), true},
+  }};
+}
+
 // Says what `certification` found in the program's texts and returns its code: the
 // row of its kind, or `passed` for a kind without one (the clean).
-template <typename Code, size_t N>
+template <typename Code>
 Code reportCertification(const Input& input, const Certification& certification,
-                         int64_t expectedLength, const CertificationText<Code> (&texts)[N],
+                         int64_t expectedLength, const CertificationTable<Code>& texts,
                          Refusal<Code> changed, Code passed) {
   for (const CertificationText<Code>& row : texts) {
     if (row.found != certification.found) continue;
