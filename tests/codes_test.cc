@@ -7,6 +7,7 @@
 #include <string>
 
 #include "replace/replace.h"
+#include "restore/restore.h"
 #include "run/cleaner.h"
 #include "setcount/set_count.h"
 
@@ -37,6 +38,7 @@ TEST(Codes, EveryErrorLineNamesItsCode) {
   expectLinesNameTheirCodes("qrvclean", kExitCodes);
   expectLinesNameTheirCodes("qrvsetcount", kSetCountCodes);
   expectLinesNameTheirCodes("qrvreplace", kReplaceCodes);
+  expectLinesNameTheirCodes("qrvrestore", kRestoreCodes);
 }
 
 }  // namespace

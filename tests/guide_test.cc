@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "replace/replace.h"
+#include "restore/restore.h"
 #include "run/cleaner.h"
 #include "setcount/set_count.h"
 
@@ -116,7 +117,7 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or",
      {{"qrvreplace", -9}}},
     {"Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is",
-     {{"qrvreplace", -9}}},
+     {{"qrvreplace", -9}, {"qrvrestore", -9}}},
     {"Fatal:  Couldn't back up Qrvdata.sds as", {{"qrvreplace", -10}}},
     {"Fatal:  Couldn't back up the autosave folder's Qrvdata.sds as", {{"qrvreplace", -11}}},
     {"Fatal:  Couldn't check that the autosave folder's Qrvdata.sds did not change while this",
@@ -134,7 +135,7 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  The autosave folder's Qrvdata.sds is a link (a symbolic link or a",
      {{"qrvreplace", -8}}},
     {"Fatal:  The autosave folder's Qrvdata.sds is Qrvdata.sds or Qrvdata.out itself",
-     {{"qrvreplace", -8}}},
+     {{"qrvreplace", -8}, {"qrvrestore", -7}}},
     // A save at the last moment, found after the names were exchanged.
     {"Fatal:  Another program (the server?) wrote", {{"qrvreplace", -9}}},
     {"Fatal:  Qrvdata.sds is open in another program that may write to it (the server?),",
@@ -144,7 +145,7 @@ const std::vector<GuideLine> kLines = {
     // Lines of more than one program (stage/messages.h and the same
     // words in a program's own).
     {"Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.",
-     {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}}},
+     {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}, {"qrvrestore", -4}}},
     {"Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).",
      {{"qrvclean", -6}, {"qrvsetcount", -1}, {"qrvreplace", -2}}},
     {"Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the",
@@ -156,29 +157,126 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  Couldn't check that Qrvdata.sds did not change while it was being cleaned:",
      {{"qrvclean", -1}, {"qrvclean", -6}, {"qrvsetcount", -8}, {"qrvreplace", -9}}},
     {"Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).",
-     {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}}},
+     {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}, {"qrvrestore", -4}}},
     // A sealed file's stop, the file's name filled in: Qrvdata.out.tmp for
     // qrvclean and qrvsetcount, a backup's copy (-10) or the autosave's new
     // file (-11) for qrvreplace.
     {", left by an earlier run or put there by another program, is in",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
     {"Fatal:  Couldn't create",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
     {"Fatal:  Couldn't remove the old", {{"qrvclean", -6}}},
     {"Fatal:  Couldn't write",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
     {"Fatal:  Couldn't flush",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
     {"Fatal:  Couldn't read back",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
     {"Fatal:  Couldn't rename",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
     {"read back other than it was written: the disk, or its",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
     {"Fatal:  Not enough room for",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
     {"Fatal:  Another program removed or replaced",
-     {{"qrvclean", -6}, {"qrvsetcount", -6}, {"qrvreplace", -10}, {"qrvreplace", -11}}},
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
+    // qrvrestore (restore/restore.cc, restore/steps.cc with
+    // restore/messages.h).
+    {"Fatal:  There is no backup of Qrvdata.sds in this folder, so there is nothing to go",
+     {{"qrvrestore", -1}}},
+    {"Fatal:  Couldn't read that backup whole, or it cannot be cleaned, so Qrvdata.sds",
+     {{"qrvrestore", -2}}},
+    {"Fatal:  Not enough memory to clean that backup again. Nothing was changed.",
+     {{"qrvrestore", -2}}},
+    {"Fatal:  Qrvdata.sds is not the cleaned database of that backup: the server has",
+     {{"qrvrestore", -3}}},
+    {"Fatal:  Qrvdata.sds is neither that backup nor that backup cleaned with its count",
+     {{"qrvrestore", -3}}},
+    {"Fatal:  Qrvdata.sds.tmp is there, and it is neither that backup nor its clean: it",
+     {{"qrvrestore", -3}}},
+    {"Fatal:  Qrvdata.sds is a link (a symbolic link or a junction), not a database of",
+     {{"qrvrestore", -4}}},
+    {"Fatal:  Couldn't read Qrvdata.sds, so it cannot be checked against that backup.",
+     {{"qrvrestore", -4}}},
+    {"Fatal:  Qrvdata.out is a link (a symbolic link or a junction). Going back keeps the",
+     {{"qrvrestore", -5}}},
+    {"Fatal:  Qrvdata.out is there, and it is not the cleaned database of that backup.",
+     {{"qrvrestore", -5}}},
+    {"Fatal:  Qrvdata.out cannot be looked at or read, so it cannot be kept or replaced.",
+     {{"qrvrestore", -5}}},
+    {"Fatal:  The autosave folder's Qrvdata.sds is not the cleaned database: the server",
+     {{"qrvrestore", -6}}},
+    {"Fatal:  The autosave folder's Qrvdata.sds, or its backup, is a link (a symbolic",
+     {{"qrvrestore", -7}}},
+    {"Fatal:  Couldn't read the autosave folder's Qrvdata.sds or its backup whole (a",
+     {{"qrvrestore", -7}}},
+    {"Fatal:  Not enough room on the disk of the folder below: it has", {{"qrvrestore", -8}}},
+    {"Fatal:  A backup changed while it was read: another program wrote, replaced or",
+     {{"qrvrestore", -9}}},
+    {"Fatal:  Qrvdata.sds changed while this ran: the server is running, or saved at",
+     {{"qrvrestore", -9}}},
+    {"Fatal:  The backup's copy changed after it was checked: another program wrote,",
+     {{"qrvrestore", -9}}},
+    {"Fatal:  Couldn't swap the server's new file back under its name: it is",
+     {{"qrvrestore", -9}}},
+    {"Fatal:  Couldn't move the cleaned database away from the autosave folder:",
+     {{"qrvrestore", -11}}},
+    {"Fatal:  Couldn't put the backup's copy in place of",
+     {{"qrvrestore", -11}, {"qrvrestore", -12}}},
 };
 
 // The "Info:" lines that only say what a run is doing, or that it goes on as
@@ -211,6 +309,12 @@ const std::vector<std::string> kProgressLines = {
     "Info:   The autosave folder's Qrvdata.sds copied and checked as",
     "Info:   The cleaned database written there, checked and renamed to",
     "Info:   Qrvdata.out renamed to Qrvdata.sds, replacing the old one.",
+    "Info:   The newest backup is",
+    "Info:   That cleaning's backup of the autosave folder's Qrvdata.sds is",
+    "Info:   The autosave folder's Qrvdata.sds is the cleaned database.",
+    "Info:   The cleaned database written, checked and renamed to Qrvdata.out:",
+    "Info:   The autosave's backup copied, checked and renamed to",
+    "Info:   The backup copied, checked and renamed to Qrvdata.sds.",
 };
 
 constexpr char kFatal[] = "Fatal:  ";
@@ -279,6 +383,7 @@ std::map<Printed, std::string> errorLines() {
   addErrorLines("qrvclean", kExitCodes, lines);
   addErrorLines("qrvsetcount", kSetCountCodes, lines);
   addErrorLines("qrvreplace", kReplaceCodes, lines);
+  addErrorLines("qrvrestore", kRestoreCodes, lines);
   return lines;
 }
 
@@ -411,7 +516,7 @@ std::vector<Row> tableRows(const std::string& guide) {
       }
     }
     const std::string names = cell.substr(0, namesEnd);
-    const std::regex token(R"(qrvclean|qrvsetcount|qrvreplace|-\d+)");
+    const std::regex token(R"(qrvclean|qrvsetcount|qrvreplace|qrvrestore|-\d+)");
     std::string program;
     for (auto t = std::sregex_iterator(names.begin(), names.end(), token);
          t != std::sregex_iterator(); ++t) {

@@ -291,8 +291,11 @@ struct HappyCase {
   const char* leftToDo = "";
 };
 
-constexpr char kStartServer[] = "        You can start your server now.\n";
+constexpr char kStartServer[] =
+    "        To go back to the old database before the server saves, run qrvrestore.\n"
+    "        You can start your server now.\n";
 constexpr char kCopyByHand[] =
+    "        To go back to the old database before the server saves, run qrvrestore.\n"
     "        Left to do before you start your server:\n"
     "        - If the server keeps an autosave, copy Qrvdata.sds into its folder by hand\n"
     "          (see the guide, \"By hand\").\n";
@@ -327,6 +330,7 @@ TEST(Replace, HappyPaths) {
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
        "        The autosave folder's Qrvdata.sds is the cleaned database too.\n",
+       "        To go back to the old database before the server saves, run qrvrestore.\n"
        "        Left to do before you start your server:\n"
        "        - The old autosave was newer than the old Qrvdata.sds: if the server saved its\n"
        "          latest world there, go back and clean that one instead (see the guide).\n"},
@@ -824,6 +828,7 @@ TEST(Replace, ARunAfterTheLastRenameFinishesTheAutosave) {
            "Info:   Done! Qrvdata.sds is the cleaned database, with %kept objects.\n"
            "        The old Qrvdata.sds is kept as Qrvdata.sds.2026-12-14_15-30-12.bak\n"
            "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"
+           "        To go back to the old database before the server saves, run qrvrestore.\n"
            "        You can start your server now.\n"
            "\nPress any key to exit...",
            w)))
@@ -858,6 +863,7 @@ TEST(Replace, ARunAfterTheLastRenameLeavesALaterAutosave) {
            "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
            "        The autosave folder's Qrvdata.sds is the server's own later save (see "
            "above).\n"
+           "        To go back to the old database before the server saves, run qrvrestore.\n"
            "        You can start your server now.\n"
            "\nPress any key to exit...",
            w)))
@@ -1100,6 +1106,7 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        "        The old autosave is kept as\n"
        "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
        "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"
+       "        To go back to the old database before the server saves, run qrvrestore.\n"
        "        You can start your server now.\n",
        0},
       {"links refused (EPERM), the copy cannot be made",
@@ -1186,6 +1193,7 @@ TEST(Replace, AFailedCallLeavesWhatItSaysAndASecondRunFinishes) {
        AutosaveLayout::kFile,
        {{"QRV_FAIL_FOLDER", "sync"}},
        "        The autosave folder's Qrvdata.sds is the cleaned database too.\n"
+       "        To go back to the old database before the server saves, run qrvrestore.\n"
        "        You can start your server now.\n",
        0},
   };

@@ -232,6 +232,9 @@ inline constexpr char kDoneNoAutosave[] =
     "        Nothing was copied to an autosave folder (see above).\n";
 inline constexpr char kDoneAutosaveSavedSince[] =
     "        The autosave folder's Qrvdata.sds is the server's own later save (see above).\n";
+// The way back, while it is one: the backups named above.
+inline constexpr char kDoneWayBack[] =
+    "        To go back to the old database before the server saves, run qrvrestore.\n";
 inline constexpr char kDoneStart[] = "        You can start your server now.\n";
 inline constexpr char kDoneLeftToDo[] = "        Left to do before you start your server:\n";
 inline constexpr char kDoneCheckNewerAutosave[] =

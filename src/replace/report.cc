@@ -110,6 +110,7 @@ ReplaceCode sayDone(const Progress& progress, int32_t count) {
   say(progress.autosaveClean        ? text::kDoneAutosaveClean
       : progress.autosaveSavedSince ? text::kDoneAutosaveSavedSince
                                     : text::kDoneNoAutosave);
+  say(text::kDoneWayBack);
   if (!progress.autosaveWasNewer && !progress.autosaveByHand) {
     say(text::kDoneStart);
     return ReplaceCode::kDone;

@@ -3,8 +3,9 @@
 // guide against, so that a new code cannot be forgotten there.
 #include <cstdio>
 
-#include "run/cleaner.h"
 #include "replace/replace.h"
+#include "restore/restore.h"
+#include "run/cleaner.h"
 #include "setcount/set_count.h"
 
 namespace {
@@ -22,5 +23,6 @@ int main() {
   print("qrvclean", qrv::kExitCodes);
   print("qrvsetcount", qrv::kSetCountCodes);
   print("qrvreplace", qrv::kReplaceCodes);
+  print("qrvrestore", qrv::kRestoreCodes);
   return 0;
 }

@@ -1,0 +1,78 @@
+// What a qrvrestore run found before it changes anything, and the steps
+// that change the disk, each with what it says and what a failure leaves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "place/autosave_folder.h"
+#include "place/counted_clean.h"
+#include "restore/restore.h"
+#include "stage/clean_again.h"
+
+namespace qrv {
+
+// What a file that goes back stands as now: what the cleaning left there
+// (the clean, or nothing where that cleaning found none), or what it
+// replaced, put back already by an earlier run.
+enum class Standing {
+  kTheClean,
+  kTheBackup,  // its bytes: nothing left to do
+  // The backup itself under a second name (a stopped qrvreplace, or a hand
+  // step): a save in place would write into the backup, so a copy of its
+  // own takes the name.
+  kBackupItself,
+  kMissing,  // no file
+  kNothing,  // no autosave folder: nothing to do there
+};
+
+struct Found {
+  std::string backup;  // the newest backup of Qrvdata.sds, by name
+  Input backupInput;   // loaded
+  CleanAgain again;
+  CountedHeader header;
+  WholeFile database;  // Qrvdata.sds, loaded
+  Standing databaseStands = Standing::kTheClean;
+  bool outputIsClean = false;  // Qrvdata.out is already the counted clean
+  // Qrvdata.out is the backup's file or bytes: the old database a stopped
+  // qrvreplace left there, which the clean may replace.
+  bool outputIsBackup = false;
+  Autosave autosave;
+  std::string autosaveBackup;  // that cleaning's backup there, a path; empty: none
+  WholeFile autosaveBackupLoaded;
+  Standing autosaveStands = Standing::kNothing;
+};
+
+// The counted clean of the backup, for the certifications.
+inline CountedClean countedClean(Found& found) {
+  return {found.backupInput, found.again.clean, found.header, found.again.window.get()};
+}
+
+// What the run has changed so far: what a failure says stands.
+struct Progress {
+  bool output = false;           // Qrvdata.out holds the clean
+  bool autosaveBack = false;     // the autosave is what it was before that cleaning
+  bool databaseBack = false;     // Qrvdata.sds is the old database
+  bool autosaveTouched = false;  // a step of the autosave ran
+};
+
+// Writes `before`, then `name` as it is, then `after`.
+void sayWithName(const char* before, const std::string& name, const char* after);
+
+// Says what stands after a failure, that a run again finishes, and the
+// error line of `code`; returns `code`.
+RestoreCode failWithState(const Found& found, const Progress& progress, RestoreCode code);
+
+// The clean written as Qrvdata.out, unless it is there already.
+RestoreCode putOutput(Found& found, Progress& progress);
+
+// The autosave folder's Qrvdata.sds as it was before that cleaning.
+RestoreCode putAutosaveBack(Found& found, Progress& progress);
+
+// Qrvdata.sds as it was before that cleaning: the commit point.
+RestoreCode putDatabaseBack(Found& found, Progress& progress);
+
+// The closing lines of a run that finished; returns kDone.
+RestoreCode sayDone(const Found& found);
+
+}  // namespace qrv

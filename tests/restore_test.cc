@@ -1,0 +1,632 @@
+// qrvrestore end to end: a server's folders cleaned by the programs
+// themselves (qrvclean, qrvsetcount, qrvreplace, the clock fixed), then gone
+// back. After every case both folders are compared file by file with what
+// must stand there: the old database and autosave back, the backups as they
+// were, the clean under Qrvdata.out; or, for a refusal, every file exactly as
+// before the run. Whatever stops a run, Qrvdata.sds and the autosave are each
+// a whole database, and the clean is never lost.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbgen/dbgen.h"
+#include "process.h"
+#include "scan/header.h"
+
+namespace qrv::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Files = std::map<std::string, Bytes>;
+using Seams = std::vector<std::pair<std::string, std::string>>;
+namespace fs = std::filesystem;
+
+// 2026-12-14 15:30:12 UTC, the cleaning; an hour later, going back.
+constexpr char kCleanClock[] = "1797262212";
+constexpr char kLaterClock[] = "1797265812";
+constexpr char kBackup[] = "Qrvdata.sds.2026-12-14_15-30-12.bak";
+// A second cleaning, a day later.
+constexpr char kSecondClock[] = "1797348612";
+constexpr char kSecondBackup[] = "Qrvdata.sds.2026-12-15_15-30-12.bak";
+constexpr time_t kOldTime = 1796119200;    // 2026-12-01 10:00:00, before the cleaning
+constexpr time_t kSavedTime = 1797265800;  // 2026-12-14 16:30:00, after it
+
+enum class Layout {
+  kFile,      // ../saves/Auto Save/Qrvdata.sds, another world
+  kNoFile,    // the autosave folder, empty at the cleaning
+  kNoFolder,  // no ../saves
+};
+
+struct Scene {
+  TempDir root;
+  std::string db;
+  std::string autosave;  // the folder, or empty
+  Bytes oldDb, oldAutosave, clean;
+  std::string file(const std::string& name) const { return db + "/" + name; }
+  std::string saved(const std::string& name) const { return autosave + "/" + name; }
+};
+
+Seams withClock(const char* clock, Seams seams = {}) {
+  seams.emplace_back("QRV_CLOCK", clock);
+  seams.emplace_back("TZ", "UTC");
+  return seams;
+}
+
+RunResult run(const char* program, const Scene& s, const char* clock, Seams seams = {}) {
+  return runProgram(program, s.db, {.args = {}, .seams = withClock(clock, std::move(seams))});
+}
+
+RunResult restore(const Scene& s, Seams seams = {}) {
+  return run(QRVRESTORE_PATH, s, kLaterClock, std::move(seams));
+}
+
+void setTime(const std::string& path, time_t at) {
+  const timespec times[2] = {{at, 0}, {at, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+Files filesIn(const std::string& folder) {
+  Files files;
+  if (folder.empty() || !fs::exists(folder)) return files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    files[name] = entry.is_symlink()        ? Bytes{'-', '>'}
+                  : entry.is_regular_file() ? readFile(entry.path().string())
+                                            : Bytes{'/'};
+  }
+  return files;
+}
+
+// One cleaning, as an operator does it: the three programs in the
+// database folder, at `clock`.
+void clean(Scene& s, const char* clock) {
+  for (const char* program : {QRVCLEAN_PATH, QRVSETCOUNT_PATH, QRVREPLACE_PATH}) {
+    const RunResult r = run(program, s, clock);
+    ASSERT_EQ(r.status, 0) << program << "\n" << r.out;
+  }
+  s.clean = readFile(s.file("Qrvdata.sds"));
+}
+
+void makeScene(Scene& s, Layout layout) {
+  s.db = s.root.path + "/db";
+  fs::create_directories(s.db);
+  s.oldDb = gen::generateDatabase(gen::smallShape(21));
+  writeFile(s.file("Qrvdata.sds"), s.oldDb);
+  setTime(s.file("Qrvdata.sds"), kOldTime);
+  if (layout != Layout::kNoFolder) {
+    fs::create_directories(s.root.path + "/saves/Auto Save");
+    s.autosave = fs::canonical(s.root.path + "/saves/Auto Save").string();
+  }
+  if (layout == Layout::kFile) {
+    s.oldAutosave = gen::generateDatabase(gen::smallShape(22));
+    writeFile(s.saved("Qrvdata.sds"), s.oldAutosave);
+    setTime(s.saved("Qrvdata.sds"), kOldTime - 600);
+  }
+  clean(s, kCleanClock);
+}
+
+// What a finished going back leaves: the old files back, the backups as
+// they were, the clean under Qrvdata.out.
+void expectGoneBack(const Scene& s, const std::string& backup = kBackup,
+                    const Files& earlier = {}) {
+  Files db = earlier;
+  db["Qrvdata.sds"] = s.oldDb;
+  db["Qrvdata.out"] = s.clean;
+  db[backup] = s.oldDb;
+  EXPECT_EQ(filesIn(s.db), db) << "the database folder";
+  if (s.autosave.empty()) return;
+  Files saves;
+  for (const auto& [name, bytes] : filesIn(s.autosave)) {
+    if (name != "Qrvdata.sds") saves[name] = bytes;
+  }
+  if (!s.oldAutosave.empty()) saves["Qrvdata.sds"] = s.oldAutosave;
+  EXPECT_EQ(filesIn(s.autosave), saves) << "the autosave folder";
+  if (!s.oldAutosave.empty()) {
+    EXPECT_EQ(readFile(s.saved(backup)), s.oldAutosave) << "the autosave's backup";
+  }
+}
+
+std::string restorerTranscript(const std::string& body) {
+  return "========================================================================\n"
+         "qrvrestore\n"
+         "                          Database Restorer\n"
+         "Puts back the old Qrvdata.sds and autosave that qrvreplace backed up.\n"
+         "========================================================================\n"
+         "\n" +
+         body + "\nPress any key to exit...";
+}
+
+std::string fill(std::string text, const Scene& s) {
+  for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, s.autosave);
+  return text;
+}
+
+int32_t countOf(const Bytes& database) {
+  return readHeaderObjectCount(database.data(), static_cast<int32_t>(database.size()));
+}
+
+std::string backupChecked(const Scene& s, const std::string& backup) {
+  const std::string total = std::to_string(countOf(s.oldDb));
+  return "Info:   The newest backup is " + backup +
+         ".\n"
+         "Info:   The backup read.\n"
+         "Info:   Database object count: " +
+         total + "\nInfo:   File object count: " + total +
+         "\n"
+         "Info:   Cleaning it again in memory, to check Qrvdata.sds against it...\n";
+}
+
+// ---- Going back ----
+
+TEST(Restore, GoesBackInOneRun) {
+  const struct {
+    const char* name;
+    Layout layout;
+    const char* autosaveLines;  // before the changes; %s: the autosave folder
+    const char* autosaveStep;
+    const char* autosaveDone;
+  } kCases[] = {
+      {"with an autosave", Layout::kFile,
+       "Info:   The autosave folder is\n        %s\n"
+       "Info:   That cleaning's backup of the autosave folder's Qrvdata.sds is\n"
+       "        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "Info:   The autosave folder's Qrvdata.sds is the cleaned database.\n",
+       "Info:   The autosave's backup copied, checked and renamed to\n        %s/Qrvdata.sds\n",
+       "        The autosave folder's Qrvdata.sds is the old autosave again, and its backup\n"
+       "        stays as\n        %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"},
+      {"the autosave missing at the cleaning", Layout::kNoFile,
+       "Info:   The autosave folder is\n        %s\n"
+       "Info:   That cleaning made no backup in the autosave folder: it found no\n"
+       "        Qrvdata.sds there.\n"
+       "Info:   The autosave folder's Qrvdata.sds is the cleaned database.\n",
+       "Info:   The cleaned database removed from the autosave folder, which had no\n"
+       "        Qrvdata.sds before that cleaning:\n        %s/Qrvdata.sds\n",
+       "        The autosave folder has no Qrvdata.sds, as before that cleaning.\n"},
+      {"without an autosave folder", Layout::kNoFolder,
+       "Info:   There is no autosave folder, so nothing will be put back there:\n"
+       "        %s/saves/Auto Save\n",
+       "", "        Nothing was put back in an autosave folder (see above).\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    makeScene(s, c.layout);
+    Scene shown;  // the folder the lines name
+    shown.autosave = s.autosave.empty() ? fs::canonical(s.root.path).string() : s.autosave;
+    const std::string kept = std::to_string(countOf(s.clean));
+    const RunResult r = restore(s);
+    EXPECT_EQ(r.out,
+              restorerTranscript(
+                  backupChecked(s, kBackup) +
+                  "Info:   Qrvdata.sds is that backup, cleaned and with its count set: " + kept +
+                  " objects.\n" + fill(c.autosaveLines, shown) +
+                  "Info:   The cleaned database written, checked and renamed to Qrvdata.out:\n"
+                  "        " +
+                  kept + " objects.\n" + fill(c.autosaveStep, shown) +
+                  "Info:   The backup copied, checked and renamed to Qrvdata.sds.\n"
+                  "Info:   Done! Qrvdata.sds is the old database again. Its backup stays as\n"
+                  "        Qrvdata.sds.2026-12-14_15-30-12.bak\n" +
+                  fill(c.autosaveDone, shown) +
+                  "        The cleaned database is Qrvdata.out: run qrvreplace to put it back.\n"
+                  "        You can start your server now.\n"));
+    EXPECT_EQ(r.status, 0);
+    expectGoneBack(s);
+    // Run again: everything is found done, nothing changes.
+    const Files db = filesIn(s.db), saves = filesIn(s.autosave);
+    const RunResult again = restore(s);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.out.find("Info:   Qrvdata.sds already holds that backup: an earlier run put "
+                             "it back.\n"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(filesIn(s.db), db);
+    EXPECT_EQ(filesIn(s.autosave), saves);
+    // Forth again: qrvreplace puts the clean back in one run, byte for byte.
+    const RunResult forth = run(QRVREPLACE_PATH, s, kLaterClock);
+    EXPECT_EQ(forth.status, 0) << forth.out;
+    EXPECT_EQ(readFile(s.file("Qrvdata.sds")), s.clean);
+    EXPECT_FALSE(fileExists(s.file("Qrvdata.out")));
+    if (!s.autosave.empty()) {
+      EXPECT_EQ(readFile(s.saved("Qrvdata.sds")), s.clean);
+    }
+  }
+}
+
+TEST(Restore, BackAndForthTwiceIsByteExact) {
+  Scene s;
+  makeScene(s, Layout::kFile);
+  const Files cleanDb = filesIn(s.db), cleanSaves = filesIn(s.autosave);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(restore(s).status, 0);
+    expectGoneBack(s);
+    const RunResult forth = run(QRVREPLACE_PATH, s, kLaterClock);
+    ASSERT_EQ(forth.status, 0) << forth.out;
+    EXPECT_EQ(filesIn(s.db), cleanDb);
+    EXPECT_EQ(filesIn(s.autosave), cleanSaves);
+  }
+}
+
+// The server ran on the clean and saved; a second cleaning followed. The
+// newest backup goes back, and the autosave's of the same run.
+TEST(Restore, AfterTwoCleaningsTheNewestGoesBack) {
+  Scene s;
+  makeScene(s, Layout::kFile);
+  const Bytes firstOld = s.oldDb, firstAutosave = s.oldAutosave;
+  s.oldDb = gen::generateDatabase(gen::smallShape(23));
+  s.oldAutosave = gen::generateDatabase(gen::smallShape(24));
+  writeFile(s.file("Qrvdata.sds"), s.oldDb);
+  writeFile(s.saved("Qrvdata.sds"), s.oldAutosave);
+  clean(s, kSecondClock);
+  const RunResult r = run(QRVRESTORE_PATH, s, kSecondClock);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Info:   The newest backup is " + std::string(kSecondBackup)),
+            std::string::npos);
+  expectGoneBack(s, kSecondBackup, {{kBackup, firstOld}});
+  EXPECT_EQ(readFile(s.saved(kBackup)), firstAutosave);
+}
+
+// ---- Refused: nothing changes ----
+
+void saveInPlace(const std::string& path) {
+  Bytes bytes = readFile(path);
+  bytes[bytes.size() - 8] ^= 0x5A;
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  setTime(path, kSavedTime);
+}
+
+void saveByRename(const std::string& path) {
+  Bytes bytes = readFile(path);
+  bytes[bytes.size() - 8] ^= 0x5A;
+  writeFile(path + ".new", bytes);
+  setTime(path + ".new", kSavedTime);
+  fs::rename(path + ".new", path);
+}
+
+constexpr char kSavedSinceEnd[] =
+    ").\n"
+    "        Going back would throw that away, so nothing was changed (see the guide).\n";
+
+TEST(Restore, RefusalsChangeNothing) {
+  const struct {
+    const char* name;
+    Layout layout;
+    void (*prepare)(Scene&);
+    const char* lines;  // the run's last lines before its error line
+    int status;
+    bool held = false;  // the folder held by another run
+    Seams seams = {};
+  } kCases[] = {
+      {"no backup", Layout::kFile, [](Scene& s) { fs::remove(s.file(kBackup)); },
+       "Fatal:  There is no backup of Qrvdata.sds in this folder, so there is nothing to go\n"
+       "        back to. Nothing was changed.\n",
+       -1},
+      {"the server saved Qrvdata.sds in place", Layout::kFile,
+       [](Scene& s) { saveInPlace(s.file("Qrvdata.sds")); },
+       "Fatal:  Qrvdata.sds is not the cleaned database of that backup: the server has\n"
+       "        saved into it since (it was last written 2026-12-14 16:30:00",
+       -3},
+      {"the server saved Qrvdata.sds by a rename", Layout::kFile,
+       [](Scene& s) { saveByRename(s.file("Qrvdata.sds")); },
+       "Fatal:  Qrvdata.sds is not the cleaned database of that backup: the server has\n"
+       "        saved into it since (it was last written 2026-12-14 16:30:00",
+       -3},
+      {"the server saved the autosave in place", Layout::kFile,
+       [](Scene& s) { saveInPlace(s.saved("Qrvdata.sds")); },
+       "Fatal:  The autosave folder's Qrvdata.sds is not the cleaned database: the server\n"
+       "        has saved there since (it was last written 2026-12-14 16:30:00",
+       -6},
+      {"the server saved the autosave by a rename", Layout::kFile,
+       [](Scene& s) { saveByRename(s.saved("Qrvdata.sds")); },
+       "Fatal:  The autosave folder's Qrvdata.sds is not the cleaned database: the server\n"
+       "        has saved there since (it was last written 2026-12-14 16:30:00",
+       -6},
+      {"the server saved an autosave that the cleaning found missing", Layout::kNoFile,
+       [](Scene& s) { saveByRename(s.saved("Qrvdata.sds")); },
+       "Fatal:  The autosave folder's Qrvdata.sds is not the cleaned database: the server\n"
+       "        has saved there since (it was last written 2026-12-14 16:30:00",
+       -6},
+      // A newer backup of another world: Qrvdata.sds is not its clean, and
+      // was written before it was made.
+      {"Qrvdata.sds is not the clean of the newest backup", Layout::kFile,
+       [](Scene& s) {
+         writeFile(s.file("Qrvdata.sds.2026-12-14_15-40-00.bak"),
+                   gen::generateDatabase(gen::smallShape(25)));
+         setTime(s.file("Qrvdata.sds"), kOldTime);
+       },
+       "Fatal:  Qrvdata.sds is neither that backup nor that backup cleaned with its count\n"
+       "        set (it was last written 2026-12-01 10:00:00",
+       -3},
+      {"Qrvdata.sds is a link", Layout::kFile,
+       [](Scene& s) {
+         fs::rename(s.file("Qrvdata.sds"), s.root.path + "/elsewhere");
+         fs::create_symlink(s.root.path + "/elsewhere", s.file("Qrvdata.sds"));
+       },
+       "Fatal:  Qrvdata.sds is a link (a symbolic link or a junction), not a database of\n"
+       "        its own, so it cannot be checked before it is replaced. Nothing was changed.\n",
+       -4},
+      {"Qrvdata.out is a link", Layout::kFile,
+       [](Scene& s) { fs::create_symlink(s.file("Qrvdata.sds"), s.file("Qrvdata.out")); },
+       "Fatal:  Qrvdata.out is a link (a symbolic link or a junction). Going back keeps the\n"
+       "        cleaned database under that name. Nothing was changed; move it away, then\n"
+       "        run this again.\n",
+       -5},
+      {"the autosave is a link", Layout::kFile,
+       [](Scene& s) {
+         fs::rename(s.saved("Qrvdata.sds"), s.root.path + "/elsewhere");
+         fs::create_symlink(s.root.path + "/elsewhere", s.saved("Qrvdata.sds"));
+       },
+       "Fatal:  The autosave folder's Qrvdata.sds, or its backup, is a link (a symbolic\n"
+       "        link or a junction), not a file of its own. Nothing was changed.\n",
+       -7},
+      {"Qrvdata.out already there", Layout::kFile,
+       [](Scene& s) {
+         writeFile(s.file("Qrvdata.out"), gen::generateDatabase(gen::smallShape(25)));
+       },
+       "Fatal:  Qrvdata.out is there, and it is not the cleaned database of that backup.\n"
+       "        Going back keeps the cleaned database under that name. Nothing was changed;\n"
+       "        move Qrvdata.out away, then run this again.\n",
+       -5},
+      {"a scratch file that is not the run's own", Layout::kFile,
+       [](Scene& s) {
+         writeFile(s.file("Qrvdata.sds.tmp"), gen::generateDatabase(gen::smallShape(25)));
+       },
+       "Fatal:  Qrvdata.sds.tmp is there, and it is neither that backup nor its clean: it\n"
+       "        may be a save of the server's that an earlier run could not put back.\n"
+       "        Nothing was changed. Rename it to Qrvdata.sds yourself if it is that save\n"
+       "        (see the guide), or move it away; then run this again.\n",
+       -3},
+      {"the folder held by another run", Layout::kFile, [](Scene&) {},
+       "Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.\n"
+       "        Nothing was read or written. Wait for it to end, then run this again.\n",
+       -4, true},
+      // The disk of either folder short of room for the clean and the copies.
+      {"a full disk",
+       Layout::kFile,
+       [](Scene&) {},
+       "Fatal:  Not enough room on the disk of the folder below: it has 1000 bytes\n"
+       "        free, and going back needs ",
+       -8,
+       false,
+       {{"QRV_FREE_SPACE", "1000"}}},
+      // A link under the newest backup's name is no backup: the real one
+      // is the newest, and Qrvdata.sds is not its clean.
+      {"a link under a newer backup's name", Layout::kFile,
+       [](Scene& s) {
+         writeFile(s.root.path + "/elsewhere", gen::generateDatabase(gen::smallShape(25)));
+         fs::create_symlink(s.root.path + "/elsewhere",
+                            s.file("Qrvdata.sds.2026-12-14_15-40-00.bak"));
+         saveInPlace(s.file("Qrvdata.sds"));
+       },
+       "Info:   The newest backup is Qrvdata.sds.2026-12-14_15-30-12.bak.\n", -3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    makeScene(s, c.layout);
+    c.prepare(s);
+    const Files db = filesIn(s.db), saves = filesIn(s.autosave);
+    RunResult r;
+    if (c.held) {
+      const int fd = open(s.db.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+      r = restore(s, c.seams);
+      close(fd);
+    } else {
+      r = restore(s, c.seams);
+    }
+    const bool savedSince = c.status == -3 || c.status == -6;
+    const std::string end =
+        std::string(c.lines) +
+        (savedSince && std::string(c.lines).back() != '\n' ? kSavedSinceEnd : "") +
+        "Fatal:  Error (" + std::to_string(c.status) +
+        ") encountered. Shutting down.\n\nPress any key to exit...";
+    if (std::string(c.lines).rfind("Info:", 0) == 0) {
+      EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
+    } else if (c.status == -8) {
+      EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+    }
+    EXPECT_EQ(r.status, c.status & 0xFF);
+    EXPECT_EQ(filesIn(s.db), db);
+    EXPECT_EQ(filesIn(s.autosave), saves);
+  }
+}
+
+// ---- Failures after the first change, and a kill at each step ----
+
+// What must hold whatever stopped a run: each name a whole database, the
+// backups as they were, the clean in Qrvdata.out or in Qrvdata.sds.
+void expectWhole(const Scene& s) {
+  const Files db = filesIn(s.db);
+  ASSERT_EQ(db.count("Qrvdata.sds"), 1u);
+  const Bytes& sds = db.at("Qrvdata.sds");
+  EXPECT_TRUE(sds == s.oldDb || sds == s.clean) << "Qrvdata.sds is neither";
+  const bool outIsClean = db.count("Qrvdata.out") == 1 && db.at("Qrvdata.out") == s.clean;
+  EXPECT_TRUE(outIsClean || sds == s.clean) << "the clean is lost";
+  if (db.count("Qrvdata.out") == 1) {
+    EXPECT_EQ(db.at("Qrvdata.out"), s.clean);
+  }
+  EXPECT_EQ(db.at(kBackup), s.oldDb) << "the backup changed";
+  if (s.autosave.empty()) return;
+  const Files saves = filesIn(s.autosave);
+  if (!s.oldAutosave.empty()) {
+    EXPECT_EQ(saves.at(kBackup), s.oldAutosave) << "the autosave's backup changed";
+  }
+  if (saves.count("Qrvdata.sds") == 1) {
+    const Bytes& saved = saves.at("Qrvdata.sds");
+    EXPECT_TRUE(saved == s.clean || (!s.oldAutosave.empty() && saved == s.oldAutosave))
+        << "the autosave is neither";
+  } else {
+    EXPECT_TRUE(s.oldAutosave.empty()) << "the autosave is missing";
+  }
+}
+
+TEST(Restore, KilledAtEveryStepThenRunAgain) {
+  const struct {
+    const char* name;
+    Layout layout;
+    Seams seams;
+  } kCases[] = {
+      {"with an autosave", Layout::kFile, {}},
+      {"the autosave missing at the cleaning", Layout::kNoFile, {}},
+      {"without an exchange", Layout::kFile, {{"QRV_FAIL_EXCHANGE", "EINVAL"}}},
+  };
+  for (const auto& c : kCases) {
+    int killed = 0;
+    for (int n = 1; n < 200; ++n) {
+      SCOPED_TRACE(std::string(c.name) + ", killed before change " + std::to_string(n));
+      Scene s;
+      makeScene(s, c.layout);
+      Seams seams = c.seams;
+      seams.emplace_back("QRV_KILL_AT", std::to_string(n));
+      const RunResult r = restore(s, seams);
+      if (r.status == 0) {
+        expectGoneBack(s);
+        break;
+      }
+      ASSERT_EQ(r.status, -9) << r.out;
+      ++killed;
+      expectWhole(s);
+      const RunResult again = restore(s, c.seams);
+      EXPECT_EQ(again.status, 0) << again.out;
+      expectGoneBack(s);
+    }
+    EXPECT_GT(killed, 8) << c.name << ": the kills reached too few steps";
+  }
+}
+
+// A step that fails says what stands; the run again, once the cause is
+// mended, finishes. A save at the last moment is swapped back and kept.
+TEST(Restore, AFailureLeavesWhatItSays) {
+  const char* const kState =
+      "        The backups are as they were.\n"
+      "        Run this again once the cause is mended: it finishes the "
+      "job.\n";
+  const struct {
+    const char* name;
+    Seams seams;
+    const char* lines;  // from the cause to the state's last lines, %s: the autosave folder
+    int status;
+    bool saved = false;  // the server saved: the run again refuses to go back over it
+    bool autosave = false;
+    Layout layout = Layout::kFile;
+  } kCases[] = {
+      {"a full disk under Qrvdata.out",
+       {{"QRV_FAIL_WRITE", "ENOSPC"}},
+       "Fatal:  Couldn't write Qrvdata.out.tmp: No space left on device.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is still the cleaned database.\n",
+       -10},
+      {"a full disk under the autosave's copy",
+       {{"QRV_FAIL_WRITE", "ENOSPC"}, {"QRV_NEW_FILE", "Auto Save/Qrvdata.sds.tmp.tmp"}},
+       "Fatal:  Couldn't write %s/Qrvdata.sds.tmp.tmp: No space left on device.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is still the cleaned database.\n",
+       -11},
+      {"the autosave's swap fails",
+       {{"QRV_FAIL_CALL", "rename"}, {"QRV_NEW_FILE", "Auto Save/Qrvdata.sds.tmp"}},
+       "Fatal:  Couldn't put the backup's copy in place of\n"
+       "        %s/Qrvdata.sds: Input/output error.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is still the cleaned database.\n",
+       -11},
+      {"the database's swap fails",
+       {{"QRV_FAIL_CALL", "rename"}, {"QRV_NEW_FILE", "Qrvdata.sds.tmp"}},
+       "Fatal:  Couldn't put the backup's copy in place of\n"
+       "        Qrvdata.sds: Input/output error.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n",
+       -12,
+       false,
+       false,
+       Layout::kNoFolder},
+      {"a save in place at the last moment",
+       {{"QRV_MOVE_INPUT_AT", "swap-database"}, {"QRV_MOVE_INPUT", "inplace"}},
+       "Fatal:  Qrvdata.sds changed while this ran: the server is running, or saved at\n"
+       "        the last moment. It is left as it is. Stop the server, then run this again.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is the old autosave again.\n",
+       -9,
+       true},
+      {"a save by a rename at the last moment",
+       {{"QRV_MOVE_INPUT_AT", "swap-database"}, {"QRV_MOVE_INPUT", "replace"}},
+       "Fatal:  Qrvdata.sds changed while this ran: the server is running, or saved at\n"
+       "        the last moment. It is left as it is. Stop the server, then run this again.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is the old autosave again.\n",
+       -9,
+       true},
+      {"the database held open to write at the last moment",
+       {{"QRV_MOVE_INPUT_AT", "swap-database"}, {"QRV_MOVE_INPUT", "hold"}},
+       "Fatal:  Qrvdata.sds changed while this ran: the server is running, or saved at\n"
+       "        the last moment. It is left as it is. Stop the server, then run this again.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is the old autosave again.\n",
+       -9},
+      {"an autosave saved at the last moment",
+       {{"QRV_MOVE_INPUT_AT", "swap-autosave"},
+        {"QRV_MOVE_INPUT", "inplace"},
+        {"QRV_MOVE_FILE", "../saves/Auto Save/Qrvdata.sds"}},
+       "Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is\n"
+       "        running, or saved at the last moment. It is left as it is. Stop the server,\n"
+       "        then run this again.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is still the cleaned database.\n",
+       -9,
+       true,
+       true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    makeScene(s, c.layout);
+    const RunResult r = restore(s, c.seams);
+    const std::string end = fill(c.lines, s) + kState + "Fatal:  Error (" +
+                            std::to_string(c.status) +
+                            ") encountered. Shutting down.\n\nPress any key to exit...";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+    EXPECT_EQ(r.status, c.status & 0xFF);
+    EXPECT_FALSE(fileExists(s.file("Qrvdata.sds.tmp")));
+    EXPECT_FALSE(fileExists(s.saved("Qrvdata.sds.tmp")));
+    if (!c.saved) {
+      expectWhole(s);
+      const RunResult again = restore(s);
+      EXPECT_EQ(again.status, 0) << again.out;
+      expectGoneBack(s);
+      continue;
+    }
+    // The save stands under its name, and the run again will not go back
+    // over it.
+    const std::string savedPath = c.autosave ? s.saved("Qrvdata.sds") : s.file("Qrvdata.sds");
+    const Bytes save = readFile(savedPath);
+    EXPECT_NE(save, s.clean);
+    EXPECT_NE(save, c.autosave ? s.oldAutosave : s.oldDb);
+    EXPECT_EQ(readFile(s.file(kBackup)), s.oldDb);
+    EXPECT_EQ(readFile(s.file("Qrvdata.out")), s.clean);
+    const RunResult again = restore(s);
+    EXPECT_EQ(again.status, (c.autosave ? -6 : -3) & 0xFF) << again.out;
+    EXPECT_EQ(readFile(savedPath), save);
+  }
+}
+
+}  // namespace
+}  // namespace qrv::test
