@@ -3,7 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "io/file.h"
+#include "io/clock.h"
+#include "io/file_identity.h"
+#include "io/folders.h"
+#include "io/name_changes.h"
 #include "io/sealed_file.h"
 #include "io/whole_file.h"
 #include "place/backups.h"
@@ -198,12 +201,7 @@ Code judgeRoom(const Found& found) {
   }
   const Room room = checkRoom(needs);
   if (room.shortOn == Room::kEnough) return Code::kDone;
-  // Counts the console writes are capped below 2 GiB; the needs are
-  // what a database under 2 GiB and its copies take.
-  const auto capped = [](int64_t n) {
-    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
-  };
-  say(text::kNoRoom, {{"free", capped(room.free)}, {"needed", capped(room.needed)}});
+  say(text::kNoRoom, {{"free", room.free}, {"needed", room.needed}});
   sayWithName("", room.shortOn == Room::kAutosaveDisk ? found.autosave.folder : fullFolderPath("."),
               text::kPathEnd);
   return fail(refusal(Code::kNoRoom, {}));

@@ -2,6 +2,8 @@
 // what it says of them.
 #include <string>
 
+#include "io/file_error.h"
+#include "io/name_changes.h"
 #include "io/sealed_file.h"
 #include "place/sealed_copy.h"
 #include "place/swap.h"

@@ -14,6 +14,11 @@
 //                  digits in fixed width, so that names sort in time order
 //   n            = "2" to "99", no leading zero: the n-th backup of a second
 //   leftover     = backup ".tmp"       a copy's new file that a stopped run left
+//   copy         = database ".tmp"     qrvrestore's checked copy of a backup
+//                                      beside the file it replaces, until
+//                                      the swap, and that file after it; a
+//                                      sealed file's final name, so its own
+//                                      new file is copy ".tmp"
 //   autosave     = parent sep "saves" sep "Auto Save"   the autosave folder,
 //                  beside the database folder (parent: the database folder's)
 //
