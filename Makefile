@@ -31,14 +31,14 @@ lint:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	tools/lint.sh $(BUILD) $(JOBS)
 
-# Builds only the three programs the demo runs, in a folder of its own, never
+# Builds only the four programs the demo runs, in a folder of its own, never
 # with GoogleTest; the build's output goes to a log shown only on failure.
 demo:
-	@echo "Building qrvclean, qrvsetcount, qrvreplace and qrvgen in $(DEMO_BUILD) (log: $(DEMO_BUILD)/build.log)..."
+	@echo "Building qrvclean, qrvsetcount, qrvreplace, qrvrestore and qrvgen in $(DEMO_BUILD) (log: $(DEMO_BUILD)/build.log)..."
 	@mkdir -p $(DEMO_BUILD)
 	@{ cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF \
 	    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON && \
-	  cmake --build $(DEMO_BUILD) -j $(JOBS) --target qrvclean qrvsetcount qrvreplace qrvgen; } \
+	  cmake --build $(DEMO_BUILD) -j $(JOBS) --target qrvclean qrvsetcount qrvreplace qrvrestore qrvgen; } \
 	  >$(DEMO_BUILD)/build.log 2>&1 || { cat $(DEMO_BUILD)/build.log; exit 1; }
 	@tools/demo.sh $(DEMO_BUILD)
 
@@ -47,7 +47,7 @@ windows:
 	for arch in i686 x86_64; do \
 	  cmake -S . -B build-win-$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQRV_WINDOWS_ARCH=$$arch \
 	    -DCMAKE_BUILD_TYPE=Release -DQRV_TESTS=OFF >/dev/null && \
-	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvreplace qrvkeyevents qrvholdfile qrvvectors || exit 1; \
+	  cmake --build build-win-$$arch -j $(JOBS) --target qrvclean qrvsetcount qrvreplace qrvrestore qrvkeyevents qrvholdfile qrvvectors || exit 1; \
 	done
 
 # The operators' download: the i686 programs, the guide, their SHA-256.

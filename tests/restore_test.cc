@@ -255,6 +255,37 @@ TEST(Restore, BackAndForthTwiceIsByteExact) {
   }
 }
 
+// What comes back takes the owner and mode of the file it replaces, which
+// the server has the rights to; the backups keep theirs.
+TEST(Restore, WhatComesBackKeepsTheOwnerAndModeOfWhatItReplaces) {
+  Scene s;
+  makeScene(s, Layout::kFile);
+  const bool root = geteuid() == 0;
+  for (const auto& [path, mode] :
+       {std::pair{s.file("Qrvdata.sds"), 0640}, std::pair{s.saved("Qrvdata.sds"), 0600}}) {
+    ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+    if (root) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
+  const RunResult r = restore(s);
+  ASSERT_EQ(r.status, 0) << r.out;
+  expectGoneBack(s);
+  for (const auto& [path, mode] :
+       {std::pair{s.file("Qrvdata.sds"), 0640}, std::pair{s.saved("Qrvdata.sds"), 0600}}) {
+    SCOPED_TRACE(path);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode));
+    if (root) {
+      EXPECT_EQ(info.st_uid, 65534u);
+    }
+  }
+  struct stat backup {};
+  ASSERT_EQ(stat(s.file(kBackup).c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_uid, geteuid());
+}
+
 // The server ran on the clean and saved; a second cleaning followed. The
 // newest backup goes back, and the autosave's of the same run.
 TEST(Restore, AfterTwoCleaningsTheNewestGoesBack) {
@@ -523,6 +554,7 @@ TEST(Restore, AFailureLeavesWhatItSays) {
     bool saved = false;  // the server saved: the run again refuses to go back over it
     bool autosave = false;
     Layout layout = Layout::kFile;
+    bool readOnly = false;  // the database folder may not be written (run as nobody)
   } kCases[] = {
       {"a full disk under Qrvdata.out",
        {{"QRV_FAIL_WRITE", "ENOSPC"}},
@@ -537,6 +569,16 @@ TEST(Restore, AFailureLeavesWhatItSays) {
        "        Qrvdata.out holds the cleaned database.\n"
        "        The autosave folder's Qrvdata.sds is still the cleaned database.\n",
        -11},
+      {"a read-only database folder",
+       {},
+       "Fatal:  Couldn't create Qrvdata.out.tmp: Permission denied.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is still the cleaned database.\n",
+       -10,
+       false,
+       false,
+       Layout::kFile,
+       true},
       {"the autosave's swap fails",
        {{"QRV_FAIL_CALL", "rename"}, {"QRV_NEW_FILE", "Auto Save/Qrvdata.sds.tmp"}},
        "Fatal:  Couldn't put the backup's copy in place of\n"
@@ -597,9 +639,22 @@ TEST(Restore, AFailureLeavesWhatItSays) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    if (c.readOnly && geteuid() != 0) continue;  // nobody to run it as
     Scene s;
     makeScene(s, c.layout);
-    const RunResult r = restore(s, c.seams);
+    if (c.readOnly) {
+      fs::permissions(s.root.path, fs::perms::all);
+      fs::permissions(s.db, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    }
+    const RunResult r =
+        c.readOnly ? runProgram(QRVRESTORE_PATH, s.db,
+                                {.args = {}, .asNobody = true, .seams = withClock(kLaterClock)})
+                   : restore(s, c.seams);
+    if (c.readOnly) {
+      fs::permissions(s.db, fs::perms::owner_all);
+      fs::remove(s.file("qrvrestore"));  // the copy nobody ran
+    }
     const std::string end = fill(c.lines, s) + kState + "Fatal:  Error (" +
                             std::to_string(c.status) +
                             ") encountered. Shutting down.\n\nPress any key to exit...";

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Packs what an operator downloads: the three 32-bit Windows programs,
+# Packs what an operator downloads: the four 32-bit Windows programs,
 # stripped of their debugging sections, the operator's guide
 # (docs/operators-guide.md as plain text), and the SHA-256 of those four
 # files; the text files with Windows' CR LF line ends.
@@ -13,11 +13,11 @@ zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
-programs=(qrvclean.exe qrvsetcount.exe qrvreplace.exe)
+programs=(qrvclean.exe qrvsetcount.exe qrvreplace.exe qrvrestore.exe)
 # strip writes the time into the program's header unless told a fixed one:
 # none, as the linker writes none.
 export SOURCE_DATE_EPOCH=0
-for program in qrvclean qrvsetcount qrvreplace; do
+for program in qrvclean qrvsetcount qrvreplace qrvrestore; do
   i686-w64-mingw32-strip -o "$stage/$program.exe" "$build/$program.exe"
 done
 {

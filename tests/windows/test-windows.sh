@@ -37,13 +37,13 @@ scratch=$(mktemp -d)
 trap '"$wineserver" -k 2>/dev/null || true; umount "$scratch/small-disk" 2>/dev/null || true
   rm -rf "$scratch"' EXIT
 
-# The release zip: the three programs, the guide and the SHA-256 list, which
+# The release zip: the four programs, the guide and the SHA-256 list, which
 # checks out; text files with CR LF line ends only.
 win32=$scratch/release
 mkdir -p "$win32"
 unzip -q "$zip" -d "$win32"
-[ "$(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" = "README.txt SHA256SUMS.txt qrvclean.exe qrvreplace.exe qrvsetcount.exe " ] \
-  && check "release zip holds the three programs, README.txt and SHA256SUMS.txt" ok \
+[ "$(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" = "README.txt SHA256SUMS.txt qrvclean.exe qrvreplace.exe qrvrestore.exe qrvsetcount.exe " ] \
+  && check "release zip holds the four programs, README.txt and SHA256SUMS.txt" ok \
   || check "release zip holds $(cd "$win32" && LC_ALL=C ls | tr '\n' ' ')" no
 (cd "$win32" && sha256sum --quiet -c SHA256SUMS.txt) && check "release zip: SHA256SUMS.txt checks out" ok \
   || check "release zip: SHA256SUMS.txt checks out" no
@@ -65,7 +65,7 @@ done < <("$linux/qrvcodes")
   || check "release zip: README.txt is the plain-text guide; missing:$missing" no
 # Each program's version resource, which Windows shows in its properties,
 # and its manifest, which asks for no administrator's rights.
-for program in qrvclean qrvsetcount qrvreplace; do
+for program in qrvclean qrvsetcount qrvreplace qrvrestore; do
   resource=$(i686-w64-mingw32-windres -J coff -O rc -i "$win32/$program.exe" 2>&1 || true)
   want=("FILEVERSION ${version//./, }, 0" "PRODUCTVERSION ${version//./, }, 0"
     "VALUE \"ProductName\", \"qrvclean\"" "VALUE \"FileDescription\", \"$program "
@@ -534,6 +534,30 @@ replace_case() {  # name, options
     [[ $(stat -c %A "$dir/wine/server/db/Qrvdata.sds") == -r--r--r--* ]] || wrong+=" [the new Qrvdata.sds is writable]"
   fi
   [ -z "$wrong" ] && check "$label: the files as the run says" ok || check "$label: the files:$wrong" no
+  [ "$hold" = yes ] && return
+  # Back again with qrvrestore, on both sides: the same transcript and
+  # status, and the old files byte for byte, the clean under Qrvdata.out.
+  ls=0 ws=0
+  (cd "$dir/linux/server/db" && setsid "$linux/qrvrestore" </dev/null >"$dir/linux-back.txt" 2>/dev/null) || ls=$?
+  (cd "$dir/wine/server/db" && timeout 120 setsid "$wine" "$win64/qrvrestore.exe" </dev/null \
+    >"$dir/wine-back.txt" 2>/dev/null) || ws=$?
+  label="x86_64 restore after $name"
+  if cmp -s <(mask "$lin_server" <"$dir/linux-back.txt") <(mask "$wine_server" <"$dir/wine-back.txt"); then
+    check "$label: console output, paths and times masked" ok
+  else
+    check "$label: console output, paths and times masked" no
+    diff <(mask "$lin_server" <"$dir/linux-back.txt") <(mask "$wine_server" <"$dir/wine-back.txt") | head -10 || true
+  fi
+  [ "$ws" = 0 ] && [ "$ls" = 0 ] && check "$label: exit status 0" ok || check "$label: exit status $ws, Linux $ls" no
+  wrong=
+  cmp -s "$dir/wine/server/db/Qrvdata.sds" "$dir/old.sds" || wrong+=" [Qrvdata.sds is not the old]"
+  cmp -s "$dir/wine/server/db/Qrvdata.out" "$dir/clean.sds" || wrong+=" [Qrvdata.out is not the clean]"
+  cmp -s "${backups[0]}" "$dir/old.sds" || wrong+=" [the backup changed]"
+  if [ "$autosave" = older ]; then
+    cmp -s "$dir/wine/server/saves/Auto Save/Qrvdata.sds" "$dir/old-autosave.sds" \
+      || wrong+=" [the autosave is not the old]"
+  fi
+  [ -z "$wrong" ] && check "$label: the old files back byte for byte" ok || check "$label: the files:$wrong" no
 }
 replace_case older-autosave
 replace_case no-autosave --autosave none
