@@ -52,10 +52,12 @@ class ExFatThroughFuse : public testing::Test {
 TEST_F(ExFatThroughFuse, ANewNameGivenOnlyWhileFree) {
   iotest::writeFile(file("a"), {1, 2});
   iotest::writeFile(file("b"), {3});
-  EXPECT_FALSE(giveNewName(file("a").c_str(), file("b").c_str()));
-  EXPECT_TRUE(nameTaken(lastFileError())) << fileErrorText(lastFileError());
+  const FileResult taken = giveNewName(file("a").c_str(), file("b").c_str());
+  EXPECT_FALSE(taken.ok());
+  EXPECT_TRUE(nameTaken(taken.error)) << describe(taken);
   EXPECT_EQ(iotest::readFile(file("b")), (Bytes{3}));
-  ASSERT_TRUE(giveNewName(file("a").c_str(), file("c").c_str())) << fileErrorText(lastFileError());
+  const FileResult given = giveNewName(file("a").c_str(), file("c").c_str());
+  ASSERT_TRUE(given.ok()) << describe(given);
   EXPECT_EQ(iotest::readFile(file("c")), (Bytes{1, 2}));
   EXPECT_EQ(names(), (std::vector<std::string>{"b", "c"}));
 }
@@ -64,8 +66,9 @@ TEST_F(ExFatThroughFuse, KeepsNoHardLinksAndCannotSwapNames) {
   EXPECT_FALSE(keepsHardLinks(mount_->path().c_str()));
   iotest::writeFile(file("a"), {1});
   iotest::writeFile(file("b"), {2});
-  EXPECT_FALSE(exchangeNames(file("a").c_str(), file("b").c_str()));
-  EXPECT_TRUE(exchangeUnsupported(lastFileError())) << fileErrorText(lastFileError());
+  const FileResult exchanged = exchangeNames(file("a").c_str(), file("b").c_str());
+  EXPECT_FALSE(exchanged.ok());
+  EXPECT_TRUE(exchangeUnsupported(exchanged.error)) << describe(exchanged);
   EXPECT_EQ(iotest::readFile(file("a")), (Bytes{1}));
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
 }

@@ -1,21 +1,61 @@
-// Why a file call failed: the system's number and words for it, and the
-// classes of failure a caller acts on (a full disk, a file another program
-// holds, a name taken, a step the system or file system cannot make at
-// all). One implementation per platform: file_error-posix.cc and
-// file_error-win32.cc.
+// Why a file call failed: a result made where the call fails, with what it
+// was doing, the name it acted on and the system's number for the cause, so
+// that nothing read later can mix up which call it was; the system's words
+// for a number; and the classes of failure a caller acts on (a full disk, a
+// file another program holds, a name taken, a step the system or file system
+// cannot make at all). One implementation per platform: file_error-posix.cc
+// and file_error-win32.cc.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qrv {
 
-// The system's own number for the last failure of a call here: errno
-// (POSIX) or GetLastError (Windows). 0 when it gave none.
+// What a file call was doing.
+enum class FileStep : int8_t {
+  kNone,  // nothing failed
+  kCreate,
+  kWrite,
+  kFlush,
+  kRewind,
+  kClose,
+  kRemove,
+  kRename,
+  kReplace,
+  kExchange,
+  kLink,
+};
+
+// A file call's outcome: done, or the step that failed, the name it acted
+// on (of two, the one it gave: a rename's, a link's or an exchange's second;
+// empty for an open file) and the system's number for the cause.
+struct FileResult {
+  FileStep failed = FileStep::kNone;
+  std::string name;
+  int error = 0;
+
+  bool ok() const { return failed == FileStep::kNone; }
+};
+
+// The system's own number for the last failure of a call: errno (POSIX) or
+// GetLastError (Windows). 0 when it gave none. Read only right where a call
+// failed, to make its result; the calls that return a FileResult have
+// already read it.
 int lastFileError();
 
-// The system's own words for an error number of lastFileError, on one line,
-// without a full stop at its end.
+// The failure of `step` on `name` that the system has just reported.
+inline FileResult failedAt(FileStep step, const char* name = "") {
+  return {step, name, lastFileError()};
+}
+
+// The system's own words for an error number, on one line, without a full
+// stop at its end.
 std::string fileErrorText(int error);
+
+// A result in words, "rename Qrvdata.out: File exists", for a test's
+// message or a log; "done" when nothing failed. Never a console line.
+std::string describe(const FileResult& result);
 
 // True when the error says the disk is full or a quota is used up.
 bool diskIsFull(int error);

@@ -8,7 +8,10 @@ namespace qrv {
 
 using posix::fd;
 
-bool closeFile(FileHandle file) { return close(fd(file)) == 0; }
+FileResult closeFile(FileHandle file) {
+  if (close(fd(file)) != 0) return failedAt(FileStep::kClose);
+  return {};
+}
 
 FileHandle duplicateHandle(FileHandle file) { return {fcntl(fd(file), F_DUPFD_CLOEXEC, 0)}; }
 

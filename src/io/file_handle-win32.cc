@@ -8,7 +8,10 @@ namespace qrv {
 using win32::fileOf;
 using win32::handleOf;
 
-bool closeFile(FileHandle file) { return CloseHandle(handleOf(file)) != 0; }
+FileResult closeFile(FileHandle file) {
+  if (!CloseHandle(handleOf(file))) return failedAt(FileStep::kClose);
+  return {};
+}
 
 FileHandle duplicateHandle(FileHandle file) {
   HANDLE copy = INVALID_HANDLE_VALUE;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "io/file_error.h"
+
 namespace qrv {
 
 // A descriptor (POSIX) or a handle (Windows); -1 when closed.
@@ -17,8 +19,8 @@ struct FileHandle {
 
 inline bool isOpen(FileHandle file) { return file.value != -1; }
 
-// Closes the file; false when the close reports an error.
-bool closeFile(FileHandle file);
+// Closes the file; fails when the close reports an error.
+FileResult closeFile(FileHandle file);
 
 // A second handle to the same open file, closed on its own: while either
 // is open the file stays in being, and the system numbers no other file as

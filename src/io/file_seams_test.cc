@@ -103,13 +103,13 @@ TEST(GiveNewName, WithoutNoReplaceRenameNorLinks) {
     iotest::writeFile(dir.file("from"), {1, 2});
     c.make(dir);
     const Bytes before = iotest::readFile(dir.file("to"));
-    bool given = false;
-    int error = 0;
+    FileResult result;
     {
       const SeamsSet seams(c.switches);
-      given = giveNewName(dir.file("from").c_str(), dir.file("to").c_str());
-      error = lastFileError();
+      result = giveNewName(dir.file("from").c_str(), dir.file("to").c_str());
     }
+    const bool given = result.ok();
+    const int error = result.error;
     EXPECT_EQ(given, c.given) << c.name;
     EXPECT_EQ(namesIn(dir), c.left) << c.name;
     if (given) {
@@ -154,8 +154,9 @@ TEST(ExchangeNames, UnsupportedLeavesBothNames) {
   iotest::writeFile(dir.file("a"), {1});
   iotest::writeFile(dir.file("b"), {2});
   const SeamsSet seams(Switches{{"QRV_FAIL_EXCHANGE", "EINVAL"}});
-  EXPECT_FALSE(exchangeNames(dir.file("a").c_str(), dir.file("b").c_str()));
-  EXPECT_TRUE(exchangeUnsupported(lastFileError()));
+  const FileResult exchanged = exchangeNames(dir.file("a").c_str(), dir.file("b").c_str());
+  EXPECT_FALSE(exchanged.ok());
+  EXPECT_TRUE(exchangeUnsupported(exchanged.error)) << describe(exchanged);
   EXPECT_EQ(iotest::readFile(dir.file("a")), (Bytes{1}));
   EXPECT_EQ(iotest::readFile(dir.file("b")), (Bytes{2}));
 }

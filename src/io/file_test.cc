@@ -76,14 +76,17 @@ TEST(ExchangeNames, SwapsTwoFilesOrLeavesBoth) {
   iotest::writeFile(a, {1});
   iotest::writeFile(b, {2, 2});
   const FileIdentity wasA = identifyName(a.c_str());
-  ASSERT_TRUE(exchangeNames(a.c_str(), b.c_str())) << fileErrorText(lastFileError());
+  const FileResult exchanged = exchangeNames(a.c_str(), b.c_str());
+  ASSERT_TRUE(exchanged.ok()) << describe(exchanged);
   EXPECT_EQ(iotest::readFile(a), (Bytes{2, 2}));
   EXPECT_EQ(iotest::readFile(b), (Bytes{1}));
   EXPECT_TRUE(sameFile(identifyName(b.c_str()), wasA));
 
   const std::string missing = dir.file("missing");
-  EXPECT_FALSE(exchangeNames(a.c_str(), missing.c_str()));
-  EXPECT_FALSE(exchangeUnsupported(lastFileError()));
+  const FileResult none = exchangeNames(a.c_str(), missing.c_str());
+  EXPECT_EQ(none.failed, FileStep::kExchange);
+  EXPECT_EQ(none.name, missing);
+  EXPECT_FALSE(exchangeUnsupported(none.error)) << describe(none);
   EXPECT_EQ(iotest::readFile(a), (Bytes{2, 2}));
   EXPECT_FALSE(iotest::fileExists(missing));
 }
@@ -107,10 +110,14 @@ TEST(GiveNewName, NeverTakesANameThatExists) {
     iotest::TempDir dir;
     iotest::writeFile(dir.file("from"), {1, 2});
     c.make(dir);
-    const bool given = giveNewName(dir.file("from").c_str(), dir.file("to").c_str());
+    const FileResult result = giveNewName(dir.file("from").c_str(), dir.file("to").c_str());
+    const bool given = result.ok();
     EXPECT_EQ(given, c.given) << c.name;
     if (!given) {
-      EXPECT_TRUE(nameTaken(lastFileError())) << c.name;
+      // The cause is the rename's own, the name the one it would have given.
+      EXPECT_EQ(result.failed, FileStep::kRename) << c.name;
+      EXPECT_EQ(result.name, dir.file("to")) << c.name;
+      EXPECT_TRUE(nameTaken(result.error)) << describe(result);
     }
     EXPECT_EQ(iotest::fileExists(dir.file("from")), !c.given) << c.name;
     if (given) {

@@ -20,9 +20,9 @@ bool linkWorksIn(const std::string& folder) {
   const std::string second = folder + "/qrvlinkprobe.link.tmp";
   unlink(second.c_str());
   unlink(probe.c_str());
-  const FileHandle made = createOwnerOnlyFile(probe.c_str());
-  if (!isOpen(made)) return true;
-  closeFile(made);
+  const NewFile made = createOwnerOnlyFile(probe.c_str());
+  if (!isOpen(made.file)) return true;
+  closeFile(made.file);
   const bool linked = link(probe.c_str(), second.c_str()) == 0;
   const bool refused = !linked && errno != EXDEV && linkUnsupported(errno);
   unlink(second.c_str());

@@ -31,10 +31,10 @@ int renameWithFlags(const char* from, const char* to, unsigned flags) {
 
 // A file system without renameat2's flag still has hard links: the link
 // fails on a name that exists, and the old name then goes.
-bool linkThenUnlink(const char* from, const char* to) {
-  if (link(from, to) != 0) return false;
+FileResult linkThenUnlink(const char* from, const char* to) {
+  if (link(from, to) != 0) return failedAt(FileStep::kRename, to);
   unlink(from);
-  return true;
+  return {};
 }
 
 // A file system with neither (exFAT through FUSE): an empty file of our
@@ -42,54 +42,64 @@ bool linkThenUnlink(const char* from, const char* to) {
 // only it. Should another program have put its own file there in between,
 // that file stays and nothing is renamed; a rename that fails removes the
 // placeholder.
-bool renameOverPlaceholder(const char* from, const char* to) {
-  const FileHandle placeholder = createOwnerOnlyFile(to);
-  if (!isOpen(placeholder)) return false;
-  const FileIdentity ours = describeOpenFile(placeholder);
-  bool renamed = false;
-  int error = EEXIST;
+FileResult renameOverPlaceholder(const char* from, const char* to) {
+  const NewFile placeholder = createOwnerOnlyFile(to);
+  if (!isOpen(placeholder.file)) return {FileStep::kRename, to, placeholder.result.error};
+  const FileIdentity ours = describeOpenFile(placeholder.file);
+  FileResult result = {FileStep::kRename, to, EEXIST};
   if (sameFile(ours, identifyName(to))) {
-    renamed = rename(from, to) == 0;
-    error = errno;
-    if (!renamed && sameFile(ours, identifyName(to))) unlink(to);
+    if (rename(from, to) == 0) {
+      result = {};
+    } else {
+      result = failedAt(FileStep::kRename, to);
+      if (sameFile(ours, identifyName(to))) unlink(to);
+    }
   }
-  closeFile(placeholder);
-  errno = error;
-  return renamed;
+  closeFile(placeholder.file);
+  return result;
 }
 
 }  // namespace
 
-bool removeName(const char* name) { return unlink(name) == 0 || errno == ENOENT; }
-
-bool replaceName(const char* from, const char* to) {
-  if (rename(from, to) != 0) return false;
-  syncFolderOf(to);
-  return true;
+FileResult removeName(const char* name) {
+  if (unlink(name) != 0 && errno != ENOENT) return failedAt(FileStep::kRemove, name);
+  return {};
 }
 
-bool giveNewName(const char* from, const char* to) {
+FileResult replaceName(const char* from, const char* to) {
+  if (rename(from, to) != 0) return failedAt(FileStep::kReplace, to);
+  syncFolderOf(to);
+  return {};
+}
+
+// Each way down is taken only when the one before says the system cannot
+// make it at all; the result is the last way's own.
+FileResult giveNewName(const char* from, const char* to) {
   if (renameWithFlags(from, to, RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    if (!linkThenUnlink(from, to)) {
-      if (!linkUnsupported(errno) || !renameOverPlaceholder(from, to)) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+      return failedAt(FileStep::kRename, to);
+    }
+    FileResult linked = linkThenUnlink(from, to);
+    if (!linked.ok() && !linkUnsupported(linked.error)) return linked;
+    if (!linked.ok()) {
+      if (FileResult placed = renameOverPlaceholder(from, to); !placed.ok()) return placed;
     }
   }
   syncFolderOf(to);
-  return true;
+  return {};
 }
 
-bool exchangeNames(const char* a, const char* b) {
-  if (renameWithFlags(a, b, RENAME_EXCHANGE) != 0) return false;
+FileResult exchangeNames(const char* a, const char* b) {
+  if (renameWithFlags(a, b, RENAME_EXCHANGE) != 0) return failedAt(FileStep::kExchange, b);
   syncFolderOf(b);
   if (folderOf(a) != folderOf(b)) syncFolderOf(a);
-  return true;
+  return {};
 }
 
-bool linkNewName(const char* from, const char* to) {
-  if (link(from, to) != 0) return false;
+FileResult linkNewName(const char* from, const char* to) {
+  if (link(from, to) != 0) return failedAt(FileStep::kLink, to);
   syncFolderOf(to);
-  return true;
+  return {};
 }
 
 }  // namespace qrv

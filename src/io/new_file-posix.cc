@@ -14,33 +14,37 @@ namespace {
 using posix::fd;
 
 // The umask may narrow `permissions`, never widen them.
-FileHandle createExclusively(const char* name, mode_t permissions) {
+NewFile createExclusively(const char* name, mode_t permissions) {
   int created;
   do {
     created = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
   } while (created < 0 && errno == EINTR);
-  return {created};
+  if (created < 0) return {{}, failedAt(FileStep::kCreate, name)};
+  return {{created}, {}};
 }
 
 }  // namespace
 
-FileHandle createNewFile(const char* name) { return createExclusively(name, 0666); }
+NewFile createNewFile(const char* name) { return createExclusively(name, 0666); }
 
-FileHandle createOwnerOnlyFile(const char* name) { return createExclusively(name, 0600); }
+NewFile createOwnerOnlyFile(const char* name) { return createExclusively(name, 0600); }
 
-bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
+FileResult writeToFile(FileHandle file, const uint8_t* bytes, int64_t n) {
   int64_t done = 0;
   while (done < n) {
     const ssize_t put = write(fd(file), bytes + done,
                               static_cast<size_t>(std::min(n - done, posix::kLargestTransfer)));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) return failedAt(FileStep::kWrite);
     done += put;
   }
-  return true;
+  return {};
 }
 
-bool flushToDisk(FileHandle file) { return fsync(fd(file)) == 0; }
+FileResult flushToDisk(FileHandle file) {
+  if (fsync(fd(file)) != 0) return failedAt(FileStep::kFlush);
+  return {};
+}
 
 void ignoreFileSizeLimitSignal() {
 #ifdef SIGXFSZ

@@ -7,25 +7,32 @@
 
 #include <cstdint>
 
+#include "io/file_error.h"
 #include "io/file_handle.h"
 
 namespace qrv {
 
+// A new file, open, or closed with the failure that kept it from being made.
+struct NewFile {
+  FileHandle file;
+  FileResult result;
+};
+
 // Makes `name` as a new, empty file open for reading and writing. Fails when
 // anything exists under that name; a link of that name is never followed.
-FileHandle createNewFile(const char* name);
+NewFile createNewFile(const char* name);
 
 // As createNewFile, but no one but its owner may read or write it (POSIX:
 // 0600, whatever the umask), until it is given its access
 // (giveAccessToOpenFile). Windows: as createNewFile, the folder's security.
-FileHandle createOwnerOnlyFile(const char* name);
+NewFile createOwnerOnlyFile(const char* name);
 
-// Writes all n bytes at the file's position; false when any could not be
+// Writes all n bytes at the file's position; fails when any could not be
 // written (a full disk, a file-size limit).
-bool writeToFile(FileHandle file, const uint8_t* bytes, int64_t n);
+FileResult writeToFile(FileHandle file, const uint8_t* bytes, int64_t n);
 
 // Flushes what was written to the disk itself.
-bool flushToDisk(FileHandle file);
+FileResult flushToDisk(FileHandle file);
 
 // A write past a file-size limit then fails as a write, instead of ending
 // the process.

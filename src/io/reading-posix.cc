@@ -80,6 +80,9 @@ int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
   return done;
 }
 
-bool rewindFile(FileHandle file) { return lseek(fd(file), 0, SEEK_SET) == 0; }
+FileResult rewindFile(FileHandle file) {
+  if (lseek(fd(file), 0, SEEK_SET) != 0) return failedAt(FileStep::kRewind);
+  return {};
+}
 
 }  // namespace qrv

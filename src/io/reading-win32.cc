@@ -40,9 +40,12 @@ int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
   return done;
 }
 
-bool rewindFile(FileHandle file) {
+FileResult rewindFile(FileHandle file) {
   LARGE_INTEGER start{};
-  return SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) != 0;
+  if (!SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN)) {
+    return failedAt(FileStep::kRewind);
+  }
+  return {};
 }
 
 }  // namespace qrv

@@ -29,6 +29,6 @@ FileHandle openForReadingAlone(const char* name, FileKind& failure);
 int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n);
 
 // Moves the file's position back to its first byte.
-bool rewindFile(FileHandle file);
+FileResult rewindFile(FileHandle file);
 
 }  // namespace qrv

@@ -15,7 +15,10 @@
 namespace qrv {
 namespace {
 
-Sealed failedAt(SealStep step) { return {step, lastFileError()}; }
+Sealed stoppedAt(SealStep step, const FileResult& cause) { return {step, cause.error}; }
+
+// A read that failed says nothing but its number (readFromFile's -1).
+Sealed readStoppedAt(SealStep step) { return {step, lastFileError()}; }
 
 bool stillStands(const SealOptions& options, bool last) {
   const InputStillStands& input = options.inputStillStands;
@@ -28,25 +31,31 @@ Sealed writeAll(FileHandle file, const ByteSource& source, uint8_t* window, int3
     // A source that ends early or runs long is a fault of its maker: never
     // sealed.
     if (n <= 0 || n > windowLength || written + n > source.length) return {SealStep::kWrite};
-    if (!writeToFile(file, window, n)) return failedAt(SealStep::kWrite);
+    if (const FileResult put = writeToFile(file, window, n); !put.ok()) {
+      return stoppedAt(SealStep::kWrite, put);
+    }
     written += n;
   }
-  if (!flushToDisk(file)) return failedAt(SealStep::kFlush);
+  if (const FileResult flushed = flushToDisk(file); !flushed.ok()) {
+    return stoppedAt(SealStep::kFlush, flushed);
+  }
   return {};
 }
 
 Sealed readBack(FileHandle file, const ByteSource& source, uint8_t* window, int32_t windowLength) {
-  if (!rewindFile(file)) return failedAt(SealStep::kReadBack);
+  if (const FileResult rewound = rewindFile(file); !rewound.ok()) {
+    return stoppedAt(SealStep::kReadBack, rewound);
+  }
   for (int64_t at = 0; at < source.length;) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(windowLength, source.length - at));
     const int64_t got = readFromFile(file, window, n);
-    if (got < 0) return failedAt(SealStep::kReadBack);
+    if (got < 0) return readStoppedAt(SealStep::kReadBack);
     if (got < n || !source.check(source.context, window, at, n)) return {SealStep::kCompare};
     at += n;
   }
   uint8_t past = 0;
   const int64_t more = readFromFile(file, &past, 1);
-  if (more < 0) return failedAt(SealStep::kReadBack);
+  if (more < 0) return readStoppedAt(SealStep::kReadBack);
   if (more > 0) return {SealStep::kCompare};
   return {};
 }
@@ -68,7 +77,9 @@ Sealed writeAndCheck(const char* finalName, FileHandle file, const ByteSource& s
   if (room >= 0 && room < source.length) return {SealStep::kNoSpace, 0, room, source.length};
   if (options.oldGoesFirst) {
     if (!stillStands(options, false)) return {SealStep::kWithdrawn};
-    if (!removeName(finalName)) return failedAt(SealStep::kRemoveFinal);
+    if (const FileResult removed = removeName(finalName); !removed.ok()) {
+      return stoppedAt(SealStep::kRemoveFinal, removed);
+    }
   }
   Sealed sealed = writeAll(file, source, window, windowLength);
   if (sealed.step == SealStep::kSealed) sealed = readBack(file, source, window, windowLength);
@@ -83,14 +94,13 @@ bool stillNamesWritten(const std::string& newName, const FileIdentity& written) 
   return now.kind == FileKind::kRegular && sameFile(now, written) && now.size == written.size;
 }
 
-Sealed renamed(Sealed sealed, bool named) {
-  const FinalName left = sealed.left;
-  if (!named) {
-    const AccessGiven given = sealed.accessGiven;
-    sealed = failedAt(SealStep::kRename);
-    sealed.accessGiven = given;
+Sealed renamed(Sealed sealed, const FileResult& named) {
+  if (named.ok()) {
+    sealed.left = FinalName::kNew;
+    return sealed;
   }
-  sealed.left = named ? FinalName::kNew : left;
+  sealed.step = SealStep::kRename;
+  sealed.error = named.error;
   return sealed;
 }
 
@@ -107,15 +117,13 @@ Sealed askSwappedOut(const std::string& newName, const char* finalName, const Ol
     sealed.left = FinalName::kNew;
     return sealed;
   }
-  const FinalName left = sealed.left;
-  if (!exchangeNames(newName.c_str(), finalName)) {
-    sealed = failedAt(SealStep::kOldChanged);
+  sealed.step = SealStep::kOldChanged;
+  if (const FileResult back = exchangeNames(newName.c_str(), finalName); !back.ok()) {
+    sealed.error = back.error;
     sealed.left = FinalName::kNew;
     return sealed;
   }
   removeName(newName.c_str());
-  sealed.step = SealStep::kOldChanged;
-  sealed.left = left;
   return sealed;
 }
 
@@ -126,14 +134,13 @@ Sealed takeFinalName(const char* finalName, const std::string& newName, const Se
   if (!options.mayReplace) return renamed(sealed, giveNewName(newName.c_str(), finalName));
   if (old.ask == nullptr) return renamed(sealed, replaceName(newName.c_str(), finalName));
   if (identifyName(finalName).kind == FileKind::kMissing) {
-    if (giveNewName(newName.c_str(), finalName)) return renamed(sealed, true);
+    const FileResult given = giveNewName(newName.c_str(), finalName);
     // A file that took the name meanwhile is checked as any old one.
-    if (!nameTaken(lastFileError())) return renamed(sealed, false);
+    if (given.ok() || !nameTaken(given.error)) return renamed(sealed, given);
   }
-  if (exchangeNames(newName.c_str(), finalName)) {
-    return askSwappedOut(newName, finalName, old, sealed);
-  }
-  if (!exchangeUnsupported(lastFileError())) return renamed(sealed, false);
+  const FileResult exchanged = exchangeNames(newName.c_str(), finalName);
+  if (exchanged.ok()) return askSwappedOut(newName, finalName, old, sealed);
+  if (!exchangeUnsupported(exchanged.error)) return renamed(sealed, exchanged);
   if (!old.ask(old.context, finalName)) {
     removeName(newName.c_str());
     sealed.step = SealStep::kOldChanged;
@@ -161,11 +168,14 @@ Sealed nameSealedFile(const char* finalName, const std::string& newName, const S
 
 Sealed makeAndSeal(const char* finalName, const std::string& newName, const ByteSource& source,
                    const SealOptions& options, uint8_t* window, int32_t windowLength) {
-  if (!removeName(newName.c_str())) return failedAt(SealStep::kRemoveLeftover);
+  if (const FileResult removed = removeName(newName.c_str()); !removed.ok()) {
+    return stoppedAt(SealStep::kRemoveLeftover, removed);
+  }
   const bool accessGiven = options.access != nullptr && options.access->known;
-  const FileHandle file =
+  const NewFile created =
       accessGiven ? createOwnerOnlyFile(newName.c_str()) : createNewFile(newName.c_str());
-  if (!isOpen(file)) return failedAt(SealStep::kCreate);
+  if (!isOpen(created.file)) return stoppedAt(SealStep::kCreate, created.result);
+  const FileHandle file = created.file;
   Sealed sealed = writeAndCheck(finalName, file, source, options, window, windowLength);
   if (sealed.step == SealStep::kSealed && accessGiven) {
     sealed.accessGiven = giveAccessToOpenFile(file, *options.access);
@@ -176,10 +186,9 @@ Sealed makeAndSeal(const char* finalName, const std::string& newName, const Byte
   const FileHandle held = sealed.step == SealStep::kSealed ? duplicateHandle(file) : FileHandle{};
   // A close that fails keeps what the steps before it left of the final
   // name: an old file that went first is gone whatever the close says.
-  if (!closeFile(file) && sealed.step == SealStep::kSealed) {
-    const FinalName left = sealed.left;
-    sealed = failedAt(SealStep::kClose);
-    sealed.left = left;
+  if (const FileResult closed = closeFile(file); !closed.ok() && sealed.step == SealStep::kSealed) {
+    sealed.step = SealStep::kClose;
+    sealed.error = closed.error;
   }
   if (sealed.step == SealStep::kSealed) {
     sealed = nameSealedFile(finalName, newName, options, written, sealed);

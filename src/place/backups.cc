@@ -89,11 +89,12 @@ BackupResult backUp(const char* name, const std::string& folder, WholeFile& file
   std::string path;
   for (int32_t n = 1; n <= kMostBackupsInOneSecond; ++n) {
     path = folder + backupName(stamp, n);
-    if (linkNewName(name, path.c_str())) {
+    const FileResult linked = linkNewName(name, path.c_str());
+    if (linked.ok()) {
       if (!refreshChangeTime(file, path.c_str())) return {BackupResult::kNotTheFile, path};
       return {BackupResult::kLinked, path};
     }
-    const int error = lastFileError();
+    const int error = linked.error;
     if (nameTaken(error)) continue;
     if (!linkUnsupported(error)) return {BackupResult::kLinkFailed, path, error};
     const Sealed sealed = sealCopy(name, file, path.c_str(), window);

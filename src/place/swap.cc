@@ -40,13 +40,13 @@ Swap checkExchanged(const SwapPlan& plan, Swap swap) {
   const bool held = old.held;
   if (old.stands()) {
     swap.kind = Swap::Kind::kSwapped;
-    if (!plan.keepOld) swap.oldNameLeft = !removeName(plan.newName);
+    if (!plan.keepOld) swap.oldNameLeft = !removeName(plan.newName).ok();
     return swap;
   }
   // The server's save goes back under its name; the new file keeps its own.
-  if (!exchangeNames(plan.newName, plan.finalName)) {
+  if (const FileResult back = exchangeNames(plan.newName, plan.finalName); !back.ok()) {
     swap.kind = Swap::Kind::kCannotSwapBack;
-    swap.error = lastFileError();
+    swap.error = back.error;
     return swap;
   }
   swap.kind = held ? Swap::Kind::kOldHeld : Swap::Kind::kOldChanged;
@@ -68,13 +68,15 @@ Swap swapIntoPlace(const SwapPlan& plan) {
   }
   swap.access = accessOf(plan.finalName);
   if (swap.access.known) swap.given = giveAccess(plan.newName, swap.access);
-  if (exchangeNames(plan.newName, plan.finalName)) return checkExchanged(plan, swap);
-  if (const int error = lastFileError(); !exchangeUnsupported(error)) {
+  const FileResult exchanged = exchangeNames(plan.newName, plan.finalName);
+  if (exchanged.ok()) return checkExchanged(plan, swap);
+  if (!exchangeUnsupported(exchanged.error)) {
     swap.kind = Swap::Kind::kFailed;
-    swap.error = error;
-  } else if (!replaceName(plan.newName, plan.finalName)) {
+    swap.error = exchanged.error;
+  } else if (const FileResult replaced = replaceName(plan.newName, plan.finalName);
+             !replaced.ok()) {
     swap.kind = Swap::Kind::kFailed;
-    swap.error = lastFileError();
+    swap.error = replaced.error;
   } else {
     swap.kind = Swap::Kind::kRenamedOver;
   }

@@ -179,7 +179,7 @@ ReplaceCode finishEarlierRun(bool outputIsTheOld) {
     return fail(refusal(ReplaceCode::kNoOutput, text::kNotReplacedYet));
   }
   say(text::kAlreadyReplaced);
-  if (outputIsTheOld && removeName(kOutputFileName)) say(text::kOldDatabaseRemoved);
+  if (outputIsTheOld && removeName(kOutputFileName).ok()) say(text::kOldDatabaseRemoved);
   Progress progress;
   progress.backup = newest;
   progress.replaced = true;

@@ -90,8 +90,8 @@ Code putBack(const PutBack& put, uint8_t* window, bool& swappedIn) {
 // then removed; one the server saved into goes back under its name.
 Code moveCleanAway(Autosave& autosave, bool& moved) {
   const std::string away = newFileNameFor(autosave.file.c_str());
-  if (!giveNewName(autosave.file.c_str(), away.c_str())) {
-    sayFileFailure(text::kCannotRemoveAutosave, lastFileError());
+  if (const FileResult given = giveNewName(autosave.file.c_str(), away.c_str()); !given.ok()) {
+    sayFileFailure(text::kCannotRemoveAutosave, given.error);
     return Code::kAutosaveFailed;
   }
   refreshChangeTime(autosave.loaded, away.c_str());
@@ -104,7 +104,7 @@ Code moveCleanAway(Autosave& autosave, bool& moved) {
     moved = true;
     return Code::kDone;
   }
-  if (!giveNewName(away.c_str(), autosave.file.c_str())) {
+  if (!giveNewName(away.c_str(), autosave.file.c_str()).ok()) {
     sayWithName(text::kCannotPutBack, away, text::kCannotPutBackEnd);
     return Code::kChanged;
   }

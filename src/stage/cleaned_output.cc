@@ -119,7 +119,9 @@ Certification certifyFile(const char* name, const FileIdentity& input,
     switch (same.kind) {
       case Comparison::kSame:
         found.objects = same.objects;
-        if (!rewindFile(file) || readFromFile(file, header, kHeaderLength) != kHeaderLength) {
+        if (const FileResult rewound = rewindFile(file); !rewound.ok()) {
+          found = {Found::kCannotRead, rewound.error};
+        } else if (readFromFile(file, header, kHeaderLength) != kHeaderLength) {
           found = {Found::kCannotRead, lastFileError()};
         }
         break;
