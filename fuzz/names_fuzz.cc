@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "io/sealed_file.h"
 #include "stage/names.h"
 
 namespace {

@@ -63,7 +63,7 @@ TEST_F(ExFatThroughFuse, ANewNameGivenOnlyWhileFree) {
 }
 
 TEST_F(ExFatThroughFuse, KeepsNoHardLinksAndCannotSwapNames) {
-  EXPECT_FALSE(keepsHardLinks(mount_->path().c_str()));
+  EXPECT_FALSE(keepsHardLinks(mount_->path().c_str(), {.file = "probe", .link = "probe.link"}));
   iotest::writeFile(file("a"), {1});
   iotest::writeFile(file("b"), {2});
   const FileResult exchanged = exchangeNames(file("a").c_str(), file("b").c_str());
@@ -88,8 +88,8 @@ TEST_F(ExFatThroughFuse, SealedFileCheckingTheOldInPlace) {
     options.access = &access;
     std::vector<uint8_t> window(5);
     const Sealed sealed =
-        sealNewFile(file("final.dat").c_str(), {7, Content::fill, Content::check, &content},
-                    options, window.data(), 5);
+        sealNewFile(file("final.dat").c_str(), file("final.dat.tmp").c_str(),
+                    {7, Content::fill, Content::check, &content}, options, window.data(), 5);
     const bool changed = old == Bytes{9, 8};
     EXPECT_EQ(sealed.step, changed ? SealStep::kOldChanged : SealStep::kSealed)
         << old.size() << fileErrorText(sealed.error);

@@ -144,7 +144,8 @@ TEST(KeepsHardLinks, AsTheLinkItTriesGoes) {
   for (const auto& c : kCases) {
     iotest::TempDir dir;
     const SeamsSet seams(c.switches);
-    EXPECT_EQ(keepsHardLinks(dir.path.c_str()), c.keeps) << c.name;
+    EXPECT_EQ(keepsHardLinks(dir.path.c_str(), {.file = "probe", .link = "probe.link"}), c.keeps)
+        << c.name;
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{}) << c.name;
   }
 }
@@ -195,8 +196,8 @@ TEST(SealNewFile, OldFileCheckedInPlaceWhereNamesCannotBeSwapped) {
     iotest::inScratchFolder(dir, [&] {
       const SeamsSet seams(c.switches);
       std::vector<uint8_t> window(5);
-      sealed = sealNewFile("final.dat", {7, Content::fill, Content::check, &content}, options,
-                           window.data(), 5);
+      sealed = sealNewFile("final.dat", "final.dat.tmp",
+                           {7, Content::fill, Content::check, &content}, options, window.data(), 5);
     });
     EXPECT_EQ(sealed.step, c.step) << c.name;
     EXPECT_EQ(content.oldAskedAs, c.asked) << c.name;

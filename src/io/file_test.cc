@@ -127,10 +127,12 @@ TEST(GiveNewName, NeverTakesANameThatExists) {
   }
 }
 
-// Asked by trying: a folder here keeps second names, and the probe leaves
-// nothing behind, a leftover of an earlier probe included; where no probe
-// can be made it cannot tell, and says yes.
+// Asked by trying, under the names its caller gives: a folder here keeps
+// second names, and the probe leaves nothing behind, a leftover of an
+// earlier probe included; where no probe can be made it cannot tell, and
+// says yes.
 TEST(KeepsHardLinks, TriedInTheFolderWithoutATrace) {
+  constexpr LinkProbeNames kProbe = {.file = "probe.tmp", .link = "probe.link.tmp"};
   const struct {
     const char* name;
     void (*make)(const iotest::TempDir&);
@@ -139,25 +141,23 @@ TEST(KeepsHardLinks, TriedInTheFolderWithoutATrace) {
       {"an empty folder", [](const iotest::TempDir&) {}, {}},
       {"leftovers of a probe",
        [](const iotest::TempDir& d) {
-         iotest::writeFile(d.file("qrvlinkprobe.tmp"), {1});
-         iotest::writeFile(d.file("qrvlinkprobe.link.tmp"), {1});
+         iotest::writeFile(d.file("probe.tmp"), {1});
+         iotest::writeFile(d.file("probe.link.tmp"), {1});
        },
        {}},
       {"a folder under the probe's name",
-       [](const iotest::TempDir& d) {
-         ASSERT_EQ(mkdir(d.file("qrvlinkprobe.tmp").c_str(), 0755), 0);
-       },
-       {"qrvlinkprobe.tmp"}},
+       [](const iotest::TempDir& d) { ASSERT_EQ(mkdir(d.file("probe.tmp").c_str(), 0755), 0); },
+       {"probe.tmp"}},
   };
   for (const auto& c : kCases) {
     iotest::TempDir dir;
     c.make(dir);
-    EXPECT_TRUE(keepsHardLinks(dir.path.c_str())) << c.name;
+    EXPECT_TRUE(keepsHardLinks(dir.path.c_str(), kProbe)) << c.name;
     std::vector<std::string> left = namesInFolder(dir.path.c_str(), "");
     std::erase_if(left, [](const std::string& n) { return n == "." || n == ".."; });
     EXPECT_EQ(left, c.left) << c.name;
   }
-  EXPECT_TRUE(keepsHardLinks((iotest::TempDir().path + "/missing").c_str()));
+  EXPECT_TRUE(keepsHardLinks((iotest::TempDir().path + "/missing").c_str(), kProbe));
 }
 
 }  // namespace

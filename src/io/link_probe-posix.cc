@@ -15,9 +15,9 @@ namespace {
 // can be made or the link fails for another reason than links themselves.
 // Two names in one folder are on one volume: EXDEV there says nothing of
 // links, and cannot tell either.
-bool linkWorksIn(const std::string& folder) {
-  const std::string probe = folder + "/qrvlinkprobe.tmp";
-  const std::string second = folder + "/qrvlinkprobe.link.tmp";
+bool linkWorksIn(const std::string& folder, const LinkProbeNames& names) {
+  const std::string probe = folder + "/" + names.file;
+  const std::string second = folder + "/" + names.link;
   unlink(second.c_str());
   unlink(probe.c_str());
   const NewFile made = createOwnerOnlyFile(probe.c_str());
@@ -32,7 +32,7 @@ bool linkWorksIn(const std::string& folder) {
 
 }  // namespace
 
-bool keepsHardLinks(const char* folder) {
+bool keepsHardLinks(const char* folder, const LinkProbeNames& probe) {
   // The kernel's numbers for the FAT family and for exFAT.
   constexpr unsigned long kFat = 0x4d44;
   constexpr unsigned long kExFat = 0x2011bab0;
@@ -40,7 +40,7 @@ bool keepsHardLinks(const char* folder) {
   if (statfs(folder, &system) != 0) return true;
   const auto type = static_cast<unsigned long>(system.f_type);
   if (type == kFat || type == kExFat) return false;
-  return linkWorksIn(folder[0] == '\0' ? std::string(".") : std::string(folder));
+  return linkWorksIn(folder[0] == '\0' ? std::string(".") : std::string(folder), probe);
 }
 
 }  // namespace qrv

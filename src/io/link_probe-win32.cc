@@ -5,7 +5,7 @@
 
 namespace qrv {
 
-bool keepsHardLinks(const char* folder) {
+bool keepsHardLinks(const char* folder, const LinkProbeNames&) {
   wchar_t root[MAX_PATH + 1] = {};
   wchar_t system[MAX_PATH + 1] = {};
   if (!GetVolumePathNameW(win32::pathOf(folder).c_str(), root, MAX_PATH + 1) ||

@@ -6,14 +6,21 @@
 
 namespace qrv {
 
+// The names a probe makes in the folder it asks about: a file, and the
+// second name it tries to give it.
+struct LinkProbeNames {
+  const char* file = nullptr;
+  const char* link = nullptr;
+};
+
 // False where the file system of `folder` keeps no second name for a file.
 // POSIX: a file system known to keep none (FAT, exFAT) is not tried; any
 // other is asked by trying, as one that a user-space driver serves (FUSE)
-// names only itself: a probe file made in the folder, linked and removed
-// again ("qrvlinkprobe.tmp", linked as "qrvlinkprobe.link.tmp"; leftovers of
-// either go first). A link refused as links are (EPERM, EMLINK, EOPNOTSUPP)
-// means none. Windows: by the file system's name alone. True when it cannot
-// tell: no probe can be made, or the link fails otherwise.
-bool keepsHardLinks(const char* folder);
+// names only itself: the probe's file made in the folder, linked and both
+// names removed again (leftovers of either go first). A link refused as
+// links are (EPERM, EMLINK, EOPNOTSUPP) means none. Windows: by the file
+// system's name alone, no probe made. True when it cannot tell: no probe
+// can be made, or the link fails otherwise.
+bool keepsHardLinks(const char* folder, const LinkProbeNames& probe);
 
 }  // namespace qrv

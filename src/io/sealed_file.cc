@@ -127,9 +127,10 @@ Sealed askSwappedOut(const std::string& newName, const char* finalName, const Ol
   return sealed;
 }
 
-// The new file, sealed, takes the final name, as SealOptions says.
-Sealed takeFinalName(const char* finalName, const std::string& newName, const SealOptions& options,
-                     Sealed sealed) {
+// The commit: the new file, sealed, takes the final name, as SealOptions
+// says.
+Sealed commit(const char* finalName, const std::string& newName, const SealOptions& options,
+              Sealed sealed) {
   const OldStillStands& old = options.oldStillStands;
   if (!options.mayReplace) return renamed(sealed, giveNewName(newName.c_str(), finalName));
   if (old.ask == nullptr) return renamed(sealed, replaceName(newName.c_str(), finalName));
@@ -163,11 +164,11 @@ Sealed nameSealedFile(const char* finalName, const std::string& newName, const S
     sealed.step = SealStep::kNewFileLost;
     return sealed;
   }
-  return takeFinalName(finalName, newName, options, sealed);
+  return commit(finalName, newName, options, sealed);
 }
 
-Sealed makeAndSeal(const char* finalName, const std::string& newName, const ByteSource& source,
-                   const SealOptions& options, uint8_t* window, int32_t windowLength) {
+Sealed createAndSeal(const char* finalName, const std::string& newName, const ByteSource& source,
+                     const SealOptions& options, uint8_t* window, int32_t windowLength) {
   if (const FileResult removed = removeName(newName.c_str()); !removed.ok()) {
     return stoppedAt(SealStep::kRemoveLeftover, removed);
   }
@@ -199,21 +200,20 @@ Sealed makeAndSeal(const char* finalName, const std::string& newName, const Byte
 
 }  // namespace
 
-std::string newFileNameFor(const char* finalName) { return std::string(finalName) + ".tmp"; }
-
-Sealed sealNewFile(const char* finalName, const ByteSource& source, const SealOptions& options,
-                   uint8_t* window, int32_t windowLength) {
+Sealed sealNewFile(const char* finalName, const char* newName, const ByteSource& source,
+                   const SealOptions& options, uint8_t* window, int32_t windowLength) {
   ignoreFileSizeLimitSignal();
-  const std::string newName = newFileNameFor(finalName);
-  removeNewFileOnInterruption(newName.c_str());
-  const Sealed sealed = makeAndSeal(finalName, newName, source, options, window, windowLength);
-  // A leftover that cannot be removed is not this run's: it stays; so does
-  // a name that no longer holds the new file, and the new file's name once
-  // the old file was swapped there (kOldChanged removed the new file itself).
+  const std::string scratch(newName);
+  removeNewFileOnInterruption(scratch.c_str());
+  const Sealed sealed = createAndSeal(finalName, scratch, source, options, window, windowLength);
+  // The rollback. A leftover that cannot be removed is not this run's: it
+  // stays; so does a name that no longer holds the new file, and the new
+  // file's name once the old file was swapped there (kOldChanged removed
+  // the new file itself).
   if (sealed.step != SealStep::kSealed && sealed.step != SealStep::kRemoveLeftover &&
       sealed.step != SealStep::kCreate && sealed.step != SealStep::kNewFileLost &&
       sealed.step != SealStep::kOldChanged) {
-    removeName(newName.c_str());
+    removeName(scratch.c_str());
   }
   removeNewFileOnInterruption(nullptr);
   return sealed;

@@ -1,12 +1,45 @@
 // Output that can never be mistaken for a good file before it is one: the
-// bytes go into a new file of the program's own, which is flushed to the
+// bytes go into a new file of the program's own (the scratch file, under a
+// name its caller gives, beside the final name), which is flushed to the
 // disk, read back through the same open file and checked, and only then
-// renamed to the final name. A failure at any step removes the new file,
-// and an interruption removes it too (interruption.h). Nothing is ever written into
-// a file that exists, so a link under the final name is replaced, its target
-// never written. Nor is anything renamed that is not the file written: should
-// another program remove or replace the new file's name meanwhile, the
-// sealing stops and leaves that name alone.
+// takes the final name. Nothing is ever written into a file that exists, so
+// a link under the final name is replaced, its target never written. Nor is
+// anything renamed that is not the file written: should another program
+// remove or replace the scratch name meanwhile, the sealing stops and leaves
+// that name alone.
+//
+// The calling sequence is one call, sealNewFile, which runs the words
+// below in order and returns where it stopped (Sealed):
+//   create    a leftover under the scratch name is removed (a killed run's),
+//             then the scratch file is made exclusively, open, owner-only
+//             while an access is to be given;
+//   write     the source goes in, is flushed, read back against its check,
+//             given its access, and closed (a second handle keeps its
+//             number until the end);
+//   commit    the scratch file takes the final name (rename, replace, or
+//             exchange and the old file asked about, as SealOptions says);
+//   rollback  on any stop after create, the scratch file is removed.
+//
+// The scratch file's states, and who removes it in each:
+//   none       before create, and after a commit: nothing to remove. A
+//              leftover that cannot be removed (kRemoveLeftover), or a name
+//              that could not be made (kCreate), is not this run's: left.
+//   open       from create through write and up to the commit: an
+//              interruption removes it (interruption.h); a stop (kNoSpace,
+//              kRemoveFinal, kWrite, kFlush, kReadBack, kCompare, kClose,
+//              kWithdrawn, kRename) rolls it back; a kill leaves it to the
+//              next sealing's create.
+//   lost       its name no longer holds the file written (kNewFileLost):
+//              whatever is there now is another program's, and stays.
+//   swapped    after an exchange the scratch name holds the old file: an
+//              interruption or a kill leaves it, for the next create to
+//              remove: a caller that exchanges has backed the old file up
+//              first. The old file asked about and still
+//              standing, the scratch name is removed (committed). Not
+//              standing, the names are swapped back and the scratch file
+//              removed (kOldChanged); should the swap back fail, both stay
+//              as they are, the new file under the final name.
+#pragma once
 #pragma once
 
 #include <cstdint>
@@ -19,11 +52,6 @@ namespace qrv {
 // Bytes written and read back at a time: a file of any size needs this
 // much memory beside what its content is made from.
 inline constexpr int32_t kReadBackWindowLength = 256 << 10;
-
-// The new file's name, in the same folder as the final one: the final name
-// with ".tmp". A leftover of a killed run is removed before the next one is
-// made.
-std::string newFileNameFor(const char* finalName);
 
 // Where a sealed file's bytes come from, made and checked in two separate
 // walks, so that the check also checks what made them.
@@ -126,11 +154,12 @@ struct Sealed {
   AccessGiven accessGiven = {};
 };
 
-// Writes `source` as the new file beside `finalName` (a path; the folder is
-// the one it names), checks it and renames it to `finalName`. `window` is
-// scratch of `windowLength` bytes for the writes and the read-back.
-// REQUIRES: windowLength > 0; source.fill and source.check set.
-Sealed sealNewFile(const char* finalName, const ByteSource& source, const SealOptions& options,
-                   uint8_t* window, int32_t windowLength);
+// Writes `source` as the scratch file `newName`, checks it and commits it
+// to `finalName` (both paths, in one folder). `window` is room of
+// `windowLength` bytes for the writes and the read-back.
+// REQUIRES: windowLength > 0; source.fill and source.check set; newName
+// differs from finalName.
+Sealed sealNewFile(const char* finalName, const char* newName, const ByteSource& source,
+                   const SealOptions& options, uint8_t* window, int32_t windowLength);
 
 }  // namespace qrv

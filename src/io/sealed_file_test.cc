@@ -80,13 +80,9 @@ Sealed seal(const iotest::TempDir& dir, PlainContent& plain, const SealOptions& 
   Sealed sealed;
   iotest::inScratchFolder(dir, [&] {
     std::vector<uint8_t> window(5);
-    sealed = sealNewFile(kFinal, plain.source(), options, window.data(), 5);
+    sealed = sealNewFile(kFinal, kNew, plain.source(), options, window.data(), 5);
   });
   return sealed;
-}
-
-TEST(NewFileNameFor, TheFinalNameWithTmp) {
-  EXPECT_EQ(newFileNameFor("final.dat"), "final.dat.tmp");
 }
 
 // Whatever lies under the final name or the new file's name, the result is
@@ -211,7 +207,8 @@ TEST(SealNewFile, IntoAnotherFolder) {
   Sealed sealed;
   iotest::inScratchFolder(dir, [&] {
     std::vector<uint8_t> window(5);
-    sealed = sealNewFile("sub/final.dat", plain.source(), plain.options(false), window.data(), 5);
+    sealed = sealNewFile("sub/final.dat", "sub/final.dat.tmp", plain.source(), plain.options(false),
+                         window.data(), 5);
   });
   EXPECT_EQ(sealed.step, SealStep::kSealed);
   EXPECT_EQ(iotest::readFile(dir.file("sub/final.dat")), (std::vector<uint8_t>{1, 2, 3}));
@@ -387,7 +384,7 @@ TEST(SealNewFile, AnOwnerRefusedStillSealsWithTheMode) {
     options.access = &access;
     if (chdir(dir.path.c_str()) != 0) _exit(101);
     std::vector<uint8_t> window(5);
-    const Sealed sealed = sealNewFile(kFinal, plain.source(), options, window.data(), 5);
+    const Sealed sealed = sealNewFile(kFinal, kNew, plain.source(), options, window.data(), 5);
     _exit((sealed.step == SealStep::kSealed ? 1 : 0) | (sealed.accessGiven.owner ? 2 : 0) |
           (sealed.accessGiven.mode ? 4 : 0));
   }

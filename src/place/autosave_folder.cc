@@ -96,7 +96,9 @@ void judgeAutosave(Autosave& autosave, const WholeFile& database, const CountedC
 }
 
 int64_t backupNeeds(const std::string& folder, const WholeFile& file, uint8_t* window) {
-  if (keepsHardLinks(folder.c_str())) return 0;
+  if (keepsHardLinks(folder.c_str(), {.file = kLinkProbeFileName, .link = kLinkProbeLinkName})) {
+    return 0;
+  }
   const std::string newest = newestBackup(folder, backupStamp(localTimeNow()));
   if (!newest.empty() && holdsSameBytes(pathInFolder(folder, newest), file, window)) return 0;
   return file.length;

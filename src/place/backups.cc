@@ -14,6 +14,7 @@
 #include "io/reading.h"
 #include "place/sealed_copy.h"
 #include "place/swap.h"
+#include "stage/names.h"
 
 namespace qrv {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/access.h"
+#include "stage/names.h"
 
 namespace qrv {
 namespace {
@@ -52,7 +53,8 @@ Sealed sealCopy(const char* original, const WholeFile& file, const char* finalNa
       .oldStillStands = {},
       .access = access.known ? &access : nullptr,
   };
-  return sealNewFile(finalName, source, options, window, kReadBackWindowLength);
+  return sealNewFile(finalName, newFileNameFor(finalName).c_str(), source, options, window,
+                     kReadBackWindowLength);
 }
 
 }  // namespace qrv

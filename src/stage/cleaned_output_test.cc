@@ -169,7 +169,9 @@ TEST(SealNewFile, WritesTheCleansOwnHeader) {
     test::inScratchFolder(dir, [&] {
       std::vector<uint8_t> scratch(static_cast<size_t>(window));
       CleanOutput output{{t.clean, header}};
-      EXPECT_EQ(sealNewFile(kOutputFileName, cleanSource(output), {}, scratch.data(), window).step,
+      EXPECT_EQ(sealNewFile(kOutputFileName, newFileNameFor(kOutputFileName).c_str(),
+                            cleanSource(output), {}, scratch.data(), window)
+                    .step,
                 SealStep::kSealed)
           << window;
       count = output.check.objects;

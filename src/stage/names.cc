@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "io/sealed_file.h"
-
 namespace qrv {
 namespace {
 

@@ -21,6 +21,9 @@
 //                                      new file is copy ".tmp"
 //   autosave     = parent sep "saves" sep "Auto Save"   the autosave folder,
 //                  beside the database folder (parent: the database folder's)
+//   probe        = "qrvlinkprobe.tmp", linked as "qrvlinkprobe.link.tmp": the
+//                  hard-link probe's, in the folder it asks about, gone again
+//                  as it ends (io/link_probe.h)
 //
 // Only names of this grammar are ours: any other name, however like one of
 // these, is another program's or an operator's, and is never loaded,
@@ -76,5 +79,12 @@ std::string newestBackupOf(const std::vector<std::string>& names, const std::str
 // The autosave folder's path beside the database folder whose parent's full
 // path is `parent`.
 std::string autosaveFolderPath(const std::string& parent);
+
+// The scratch name of `finalName`. A leftover of a killed run is removed
+// before the next one is made.
+inline std::string newFileNameFor(const char* finalName) { return std::string(finalName) + ".tmp"; }
+
+inline constexpr char kLinkProbeFileName[] = "qrvlinkprobe.tmp";
+inline constexpr char kLinkProbeLinkName[] = "qrvlinkprobe.link.tmp";
 
 }  // namespace qrv

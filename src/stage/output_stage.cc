@@ -7,6 +7,7 @@
 #include "io/file_error.h"
 #include "stage/cleaned_output.h"
 #include "stage/messages.h"
+#include "stage/names.h"
 
 namespace qrv {
 namespace {
@@ -46,8 +47,8 @@ OutputResult writeCleanFile(const Input& input, const CleanedImage& clean, uint8
                          .inputStillStands = {inputStillStands, &watch},
                          .oldStillStands = options.oldStillStands,
                          .access = options.access};
-  const Sealed sealed =
-      sealNewFile(finalName, cleanSource(output), seal, window, kReadBackWindowLength);
+  const Sealed sealed = sealNewFile(finalName, newFileNameFor(finalName).c_str(),
+                                    cleanSource(output), seal, window, kReadBackWindowLength);
   OutputResult result{
       .step = sealed.step,
       .error = sealed.error,
