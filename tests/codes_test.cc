@@ -22,7 +22,7 @@ void expectLinesNameTheirCodes(const std::string& program, const CodeLine<Code> 
     const int value = static_cast<int>(c.code);
     SCOPED_TRACE("code " + std::to_string(value));
     EXPECT_TRUE(seen.insert(value).second) << value << " listed twice";
-    const std::string line = errorLine(c.code);
+    const std::string line(refusal(c.code, {}).codeLine);
     EXPECT_EQ(line, c.line) << value;
     if (value == 0) {
       EXPECT_EQ(line, "");

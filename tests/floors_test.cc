@@ -1,6 +1,8 @@
 // The floors of the house, checked on the sources: every include of src/
-// stays in its room or goes down, as src/floors.txt says. A header from a
-// floor above compiles all the same; only this test stops it.
+// stays in its room or goes down, as src/floors.txt says, and no call goes
+// up without one (a template's call found by argument lookup, to a function
+// that each program above declares). A header from a floor above compiles
+// all the same; only this test stops it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +161,139 @@ TEST(Floors, EveryIncludeStaysInItsRoomOrGoesDown) {
     }
   }
   EXPECT_GT(checked, 100) << "the includes of src/ were not found";
+}
+
+using Names = std::set<std::string>;
+
+// The code of a source without its comments and the insides of its quotes,
+// so that a word in either is never taken for a call.
+std::string codeOf(const std::string& text) {
+  static const std::regex kNoise(
+      R"(//[^\n]*|/\*[\s\S]*?\*/|"(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*')");
+  return std::regex_replace(text, kNoise, " ");
+}
+
+// The functions a source declares or defines at its outer level: the name
+// before "(" on a line that starts in the first column with a type.
+Names declaredIn(const std::string& text) {
+  static const std::regex kDeclaration(
+      R"((?:^|\n)(?:(?:constexpr|inline|static|extern|consteval|const|unsigned)\s+)*[A-Za-z_][\w:<>,]*(?:\s*[*&]+)?\s+[*&]*([A-Za-z_]\w*)\s*\()");
+  Names names;
+  const std::string code = codeOf(text);
+  for (std::sregex_iterator it(code.begin(), code.end(), kDeclaration), end; it != end; ++it) {
+    names.insert((*it)[1]);
+  }
+  return names;
+}
+
+// The names a source calls (or declares): every word before "(".
+Names calledIn(const std::string& text) {
+  static const std::regex kCall(R"(\b([A-Za-z_]\w*)\s*\()");
+  Names names;
+  const std::string code = codeOf(text);
+  for (std::sregex_iterator it(code.begin(), code.end(), kCall), end; it != end; ++it) {
+    names.insert((*it)[1]);
+  }
+  return names;
+}
+
+using Declared = std::map<std::string, Names>;  // room -> the functions its files declare
+
+// The names a source binds for itself: its own functions and its lambdas.
+Names ownIn(const std::string& text) {
+  static const std::regex kLambda(R"(\b([A-Za-z_]\w*)\s*=\s*\[)");
+  Names names = declaredIn(text);
+  const std::string code = codeOf(text);
+  for (std::sregex_iterator it(code.begin(), code.end(), kLambda), end; it != end; ++it) {
+    names.insert((*it)[1]);
+  }
+  return names;
+}
+
+// The names that `text`, a file of `room`, calls and that only the headers
+// of rooms it may not include from declare: a call up, or across its floor,
+// that no include shows.
+Names callsUp(const Floors& floors, const Declared& declared, const std::string& room,
+              const std::string& text) {
+  Names up;
+  const int floor = floors.at(room);
+  const Names own = ownIn(text);
+  for (const std::string& name : calledIn(text)) {
+    if (own.contains(name)) continue;
+    bool below = false;
+    bool above = false;
+    for (const auto& [other, names] : declared) {
+      if (!names.contains(name)) continue;
+      (other == room || floors.at(other) < floor ? below : above) = true;
+    }
+    if (above && !below) up.insert(name);
+  }
+  return up;
+}
+
+TEST(Floors, WhatACallMayReach) {
+  const Floors floors = {{"io", 0}, {"stage", 4}, {"run", 5}, {"replace", 5}};
+  const Declared declared = {
+      {"io", declaredIn("void say(int n);\ntemplate <typename C>\nconstexpr int lineOf(C c) {")},
+      {"stage", declaredIn("inline Input loadInput(const char* name);")},
+      {"run", declaredIn("constexpr Refusal<ExitCode> refusal(ExitCode code) {\nint say(int);\n"
+                         "constexpr const char* errorLine(ExitCode code) {")},
+      {"replace", declaredIn("ReplaceCode replaceDatabase();")},
+  };
+  const struct {
+    const char* room;
+    const char* text;
+    Names up;
+  } kCases[] = {
+      {"io", "template <typename C> auto f(C c) { return refusal(c); }", {"refusal"}},
+      {"io", "template <typename C> auto f(C c) { return errorLine(c); }", {"errorLine"}},
+      {"io", "int g() { return lineOf(1); }", {}},
+      {"io", "void h() { say(1); }", {}},  // declared on both floors: its own is found
+      {"io", "void f() { const auto refusal = [](int) { return 1; }; refusal(2); }", {}},
+      {"stage", "static int replaceDatabase() { return 0; }\nint x = replaceDatabase();", {}},
+      {"io", "// refusal(code) in a comment\nconst char* t = \"refusal(x)\";", {}},
+      {"stage", "auto t = loadInput(\"a\"); auto u = refusal(x);", {"refusal"}},
+      {"run", "auto r = refusal(c); auto i = loadInput(n);", {}},
+      {"run", "auto c = replaceDatabase();", {"replaceDatabase"}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(callsUp(floors, declared, c.room, c.text), c.up) << c.room << ": " << c.text;
+  }
+}
+
+std::string readWhole(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  return whole.str();
+}
+
+bool isSource(const fs::directory_entry& entry) {
+  const std::string extension = entry.path().extension().string();
+  return entry.is_regular_file() && (extension == ".cc" || extension == ".h");
+}
+
+TEST(Floors, NoCallGoesUpWithoutAnInclude) {
+  const Floors floors = readFloors();
+  Declared declared;
+  for (const auto& entry : fs::recursive_directory_iterator(kSrc)) {
+    if (!isSource(entry)) continue;
+    const std::string from = entry.path().lexically_relative(kSrc).generic_string();
+    // A source's own functions are out of reach of every other file.
+    if (isTest(from) || !floors.contains(roomOf(from)) || !from.ends_with(".h")) continue;
+    declared[roomOf(from)].merge(declaredIn(readWhole(entry.path())));
+  }
+  EXPECT_TRUE(declared["io"].contains("refusalIn")) << "the declarations of src/ were not found";
+  for (const auto& entry : fs::recursive_directory_iterator(kSrc)) {
+    if (!isSource(entry)) continue;
+    const std::string from = entry.path().lexically_relative(kSrc).generic_string();
+    if (isTest(from) || !floors.contains(roomOf(from))) continue;
+    for (const std::string& name :
+         callsUp(floors, declared, roomOf(from), readWhole(entry.path()))) {
+      ADD_FAILURE() << "src/" << from << " calls " << name
+                    << ", which only a room it may not include from declares";
+    }
+  }
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ void addErrorLines(const char* program, const CodeLine<Code> (&codes)[N],
                    std::map<Printed, std::string>& lines) {
   for (const CodeLine<Code>& c : codes) {
     if (static_cast<int>(c.code) == 0) continue;
-    std::string line = errorLine(c.code);
+    std::string line(refusal(c.code, {}).codeLine);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     lines[{program, static_cast<int>(c.code)}] = line;
   }

@@ -1,8 +1,8 @@
 // What every run of every program does around its own work: its banner
 // first, then its work, then the prompt and the key wait, so that the last
 // output of every run is the prompt. A failure writes its cause and then the
-// error line of its code, which the program hands over with it, and nothing
-// else.
+// error line of its code, taken from the program's array of codes that it
+// hands over, and nothing else: nothing here names a program.
 #pragma once
 
 #include <cstddef>
@@ -75,11 +75,12 @@ struct Refusal {
   std::string_view codeLine;  // the error line of the code
 };
 
-// A refusal of `code`, with the error line that the program's errorLine
-// gives it.
-template <typename Code>
-constexpr Refusal<Code> refusal(Code code, std::string_view cause) {
-  return {code, cause, errorLine(code)};
+// A refusal of `code`, with its error line from the program's array of
+// codes. A program names its own form, refusal(code, cause), on top.
+template <typename Code, size_t N>
+constexpr Refusal<Code> refusalIn(const CodeLine<Code> (&codes)[N], Code code,
+                                  std::string_view cause) {
+  return {code, cause, lineOf(codes, code)};
 }
 
 // Writes the refusal's cause (filled with `values`) and its error line, and

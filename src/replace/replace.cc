@@ -25,9 +25,10 @@ namespace {
 using Found = Certification::Found;
 namespace text = replacetext;
 
-constexpr InputStageTexts<ReplaceCode> kInputStage = checkingInputStage(
-    ReplaceCode::kDone, ReplaceCode::kInputNotLoaded, ReplaceCode::kInputNotCleanable,
-    text::kCannotReadInput, refusal(ReplaceCode::kChanged, text::kNothingChanged));
+constexpr InputStageTexts<ReplaceCode> kInputStage =
+    checkingInputStage(kReplaceCodes, ReplaceCode::kDone, ReplaceCode::kInputNotLoaded,
+                       ReplaceCode::kInputNotCleanable, text::kCannotReadInput,
+                       refusal(ReplaceCode::kChanged, text::kNothingChanged));
 
 // The newest backup, loaded in place of Qrvdata.sds when Qrvdata.out is
 // gone: whatever stops it says that nothing shows Qrvdata.sds to be a clean.
@@ -51,15 +52,17 @@ constexpr Refusal<ReplaceCode> kNoMemoryForClean =
     refusal(ReplaceCode::kInputNotLoaded, stagetext::kNoMemoryForClean);
 
 // What Qrvdata.out was found to be, when it is not the clean.
-constexpr CertificationTable<ReplaceCode> kCertification = certificationTable<ReplaceCode>({
-    .missing = refusal(ReplaceCode::kNoOutput, text::kNoOutputNoBackup),
-    .isTheInput = refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsTheInput),
-    .unusable = ReplaceCode::kOutputNotUsable,
-    .notTheClean = ReplaceCode::kOutputNotTheClean,
-    .shorter = text::kOutputShorter,
-    .longer = text::kOutputLonger,
-    .differs = text::kOutputDiffers,
-});
+constexpr CertificationTable<ReplaceCode> kCertification = certificationTable<ReplaceCode>(
+    kReplaceCodes,
+    {
+        .missing = refusal(ReplaceCode::kNoOutput, text::kNoOutputNoBackup),
+        .isTheInput = refusal(ReplaceCode::kOutputNotUsable, text::kOutputIsTheInput),
+        .unusable = ReplaceCode::kOutputNotUsable,
+        .notTheClean = ReplaceCode::kOutputNotTheClean,
+        .shorter = text::kOutputShorter,
+        .longer = text::kOutputLonger,
+        .differs = text::kOutputDiffers,
+    });
 
 // What Qrvdata.out is, judged by name before anything is opened: missing,
 // or a file of its own, the run goes on.

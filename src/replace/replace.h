@@ -52,7 +52,9 @@ inline constexpr CodeLine<ReplaceCode> kReplaceCodes[] = {
     codeLine<ReplaceCode::kReplaceFailed>(),
 };
 
-constexpr const char* errorLine(ReplaceCode code) { return lineOf(kReplaceCodes, code); }
+constexpr Refusal<ReplaceCode> refusal(ReplaceCode code, std::string_view cause) {
+  return refusalIn(kReplaceCodes, code, cause);
+}
 
 // The work of a run, without the banner, prompt and key wait.
 ReplaceCode replaceDatabase();

@@ -54,7 +54,9 @@ inline constexpr CodeLine<RestoreCode> kRestoreCodes[] = {
     codeLine<RestoreCode::kRestoreFailed>(),
 };
 
-constexpr const char* errorLine(RestoreCode code) { return lineOf(kRestoreCodes, code); }
+constexpr Refusal<RestoreCode> refusal(RestoreCode code, std::string_view cause) {
+  return refusalIn(kRestoreCodes, code, cause);
+}
 
 // The work of a run, without the banner, prompt and key wait.
 RestoreCode restoreDatabase();

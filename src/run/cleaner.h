@@ -30,7 +30,9 @@ inline constexpr CodeLine<ExitCode> kExitCodes[] = {
     codeLine<ExitCode::kOutputStageFailed>(),
 };
 
-constexpr const char* errorLine(ExitCode code) { return lineOf(kExitCodes, code); }
+constexpr Refusal<ExitCode> refusal(ExitCode code, std::string_view cause) {
+  return refusalIn(kExitCodes, code, cause);
+}
 
 // Runs the whole program and returns its code.
 ExitCode runCleaner();

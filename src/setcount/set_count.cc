@@ -9,9 +9,8 @@
 namespace qrv {
 namespace {
 
-
 constexpr InputStageTexts<SetCountCode> kInputStage =
-    checkingInputStage(SetCountCode::kDone, SetCountCode::kInputNotLoaded,
+    checkingInputStage(kSetCountCodes, SetCountCode::kDone, SetCountCode::kInputNotLoaded,
                        SetCountCode::kInputNotCleanable, setcounttext::kCannotReadInput,
                        refusal(SetCountCode::kInputChanged, stagetext::kOutputUntouched));
 
@@ -27,15 +26,17 @@ constexpr OutputTargetTexts<SetCountCode> kOutputTarget = {
 };
 
 // What Qrvdata.out was found to be, when it is not the clean.
-constexpr CertificationTable<SetCountCode> kCertification = certificationTable<SetCountCode>({
-    .missing = refusal(SetCountCode::kOutputNotLoaded, setcounttext::kMissing),
-    .isTheInput = refusal(SetCountCode::kOutputIsTheInput, setcounttext::kIsTheInput),
-    .unusable = SetCountCode::kOutputNotLoaded,
-    .notTheClean = SetCountCode::kOutputNotTheClean,
-    .shorter = setcounttext::kOutputShorter,
-    .longer = setcounttext::kOutputLonger,
-    .differs = setcounttext::kOutputDiffers,
-});
+constexpr CertificationTable<SetCountCode> kCertification = certificationTable<SetCountCode>(
+    kSetCountCodes,
+    {
+        .missing = refusal(SetCountCode::kOutputNotLoaded, setcounttext::kMissing),
+        .isTheInput = refusal(SetCountCode::kOutputIsTheInput, setcounttext::kIsTheInput),
+        .unusable = SetCountCode::kOutputNotLoaded,
+        .notTheClean = SetCountCode::kOutputNotTheClean,
+        .shorter = setcounttext::kOutputShorter,
+        .longer = setcounttext::kOutputLonger,
+        .differs = setcounttext::kOutputDiffers,
+    });
 
 constexpr OutputStageTexts<SetCountCode> kOutputStage = {
     .done = SetCountCode::kDone,

@@ -40,7 +40,9 @@ inline constexpr CodeLine<SetCountCode> kSetCountCodes[] = {
     codeLine<SetCountCode::kInputChanged>(),
 };
 
-constexpr const char* errorLine(SetCountCode code) { return lineOf(kSetCountCodes, code); }
+constexpr Refusal<SetCountCode> refusal(SetCountCode code, std::string_view cause) {
+  return refusalIn(kSetCountCodes, code, cause);
+}
 
 // The work of a run, without the banner, prompt and key wait.
 SetCountCode setCount();

@@ -50,21 +50,23 @@ struct InputStageTexts {
 // The input stage of a program that checks Qrvdata.out against the
 // Qrvdata.sds it was made from before it changes anything: the rows that
 // qrvsetcount and qrvreplace share, with their own codes, their own line for
-// a file that cannot be read, and their own refusal for a moved input.
-template <typename Code>
-constexpr InputStageTexts<Code> checkingInputStage(Code passed, Code notLoaded, Code notCleanable,
+// a file that cannot be read, and their own refusal for a moved input; each
+// error line from their array of codes.
+template <typename Code, size_t N>
+constexpr InputStageTexts<Code> checkingInputStage(const CodeLine<Code> (&codes)[N], Code passed,
+                                                   Code notLoaded, Code notCleanable,
                                                    std::string_view cannotRead,
                                                    Refusal<Code> changed) {
   return {
       .passed = passed,
-      .inUse = refusal(notLoaded, stagetext::kInputInUse),
-      .noMemory = refusal(notLoaded, stagetext::kNoMemoryForInputNothingChanged),
-      .cannotRead = refusal(notLoaded, cannotRead),
+      .inUse = refusalIn(codes, notLoaded, stagetext::kInputInUse),
+      .noMemory = refusalIn(codes, notLoaded, stagetext::kNoMemoryForInputNothingChanged),
+      .cannotRead = refusalIn(codes, notLoaded, cannotRead),
       .loaded = stagetext::kInputRead,
       .counting = {},
-      .countMismatch = refusal(notCleanable, stagetext::kInputCountMismatch),
+      .countMismatch = refusalIn(codes, notCleanable, stagetext::kInputCountMismatch),
       .countsMatch = {},
-      .unaccounted = refusal(notCleanable, stagetext::kInputUnaccounted),
+      .unaccounted = refusalIn(codes, notCleanable, stagetext::kInputUnaccounted),
       .sorted = {},
       .changed = changed,
   };

@@ -123,10 +123,15 @@ inline constexpr size_t kCertificationFindings = 9;
 template <typename Code>
 using CertificationTable = std::array<CertificationText<Code>, kCertificationFindings>;
 
-// The one table of findings, in a program's words.
-template <typename Code>
-constexpr CertificationTable<Code> certificationTable(const CertificationWords<Code>& words) {
+// The one table of findings, in a program's words, each error line from its
+// array of codes.
+template <typename Code, size_t N>
+constexpr CertificationTable<Code> certificationTable(const CodeLine<Code> (&codes)[N],
+                                                      const CertificationWords<Code>& words) {
   using Found = Certification::Found;
+  const auto refusal = [&codes](Code code, std::string_view cause) {
+    return refusalIn(codes, code, cause);
+  };
   const Refusal<Code> unreadable = refusal(words.unusable, stagetext::kOutputUnreadable);
   return {{
       {Found::kMissing, nullptr, words.missing, false},
