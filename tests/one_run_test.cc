@@ -1,4 +1,4 @@
-// One run at a time in a database folder: a run of any of the three programs
+// One run at a time in a database folder: a run of any of the four programs
 // holds the folder from its start to its end, and a second one started there
 // meanwhile refuses at once, with its line and its code, and reads and writes
 // nothing; the first then finishes as if alone. The system frees the folder
@@ -68,7 +68,7 @@ struct Server {
   std::string autosave = root.path + "/saves/Auto Save";
 };
 
-enum class Step { kClean, kSetCount, kReplace };
+enum class Step { kClean, kSetCount, kReplace, kRestore };
 
 // The folders as they are before `step`: each earlier step done.
 void makeServer(const Server& s, Step step) {
@@ -78,7 +78,12 @@ void makeServer(const Server& s, Step step) {
   writeFile(s.db + "/Qrvdata.sds", d.oldDb);
   writeFile(s.autosave + "/Qrvdata.sds", d.oldAutosave);
   if (step == Step::kSetCount) writeFile(s.db + "/Qrvdata.out", d.clean);
-  if (step == Step::kReplace) writeFile(s.db + "/Qrvdata.out", d.countedClean);
+  if (step == Step::kReplace || step == Step::kRestore) {
+    writeFile(s.db + "/Qrvdata.out", d.countedClean);
+  }
+  if (step == Step::kRestore) {
+    EXPECT_EQ(runProgram(QRVREPLACE_PATH, s.db).status, 0);
+  }
 }
 
 // Every file of both folders, by its path under the server, with its bytes.
@@ -112,13 +117,19 @@ bool endsWith(const std::string& s, const std::string& end) {
 }
 
 // What a finished run of `step` leaves: its file, and no other new file but
-// qrvreplace's backups.
+// qrvreplace's backups (qrvrestore: the old files back, the clean as
+// Qrvdata.out, the backups as they were).
 void expectDone(const Server& s, Step step, const std::string& context) {
   SCOPED_TRACE(context);
   const Databases& d = databases();
   std::map<std::string, Bytes> files = filesOf(s);
   for (const auto& [path, bytes] : files) EXPECT_FALSE(endsWith(path, ".tmp")) << path << " left";
-  if (step != Step::kReplace) {
+  if (step == Step::kRestore) {
+    EXPECT_EQ(files["db/Qrvdata.sds"], d.oldDb);
+    EXPECT_EQ(files["db/Qrvdata.out"], d.countedClean);
+    EXPECT_EQ(files["saves/Auto Save/Qrvdata.sds"], d.oldAutosave);
+  }
+  if (step != Step::kReplace && step != Step::kRestore) {
     const Bytes folder = {'/'};
     const std::map<std::string, Bytes> done = {
         {"db", folder},
@@ -131,9 +142,11 @@ void expectDone(const Server& s, Step step, const std::string& context) {
     EXPECT_EQ(differences(done, files), "") << "the folders are not as the run should leave them";
     return;
   }
-  EXPECT_EQ(files.count("db/Qrvdata.out"), 0u);
-  EXPECT_EQ(files["db/Qrvdata.sds"], d.countedClean);
-  EXPECT_EQ(files["saves/Auto Save/Qrvdata.sds"], d.countedClean);
+  if (step == Step::kReplace) {
+    EXPECT_EQ(files.count("db/Qrvdata.out"), 0u);
+    EXPECT_EQ(files["db/Qrvdata.sds"], d.countedClean);
+    EXPECT_EQ(files["saves/Auto Save/Qrvdata.sds"], d.countedClean);
+  }
   int backups = 0;
   for (const auto& [path, bytes] : files) {
     if (!endsWith(path, ".bak")) continue;
@@ -154,6 +167,7 @@ const Program kPrograms[] = {
     {"qrvclean", QRVCLEAN_PATH, Step::kClean, -1},
     {"qrvsetcount", QRVSETCOUNT_PATH, Step::kSetCount, -3},
     {"qrvreplace", QRVREPLACE_PATH, Step::kReplace, -5},
+    {"qrvrestore", QRVRESTORE_PATH, Step::kRestore, -4},
 };
 
 // The banner of a run's transcript: up to the empty line after its rule.
@@ -217,7 +231,8 @@ TEST(OneRun, WhereNoFolderCanBeLockedARunGoesOnWithoutSayingSo) {
     const RunResult run = runProgram(p.path, s.db, {.args = {}, .seams = {{"QRV_NO_FLOCK", "1"}}});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.find("Fatal:"), std::string::npos) << run.out;
-    if (p.step != Step::kReplace) {  // qrvreplace's names its time and folders
+    // qrvreplace's and qrvrestore's name their backups' time and folders.
+    if (p.step != Step::kReplace && p.step != Step::kRestore) {
       EXPECT_EQ(run.out, usual.out);
     }
     expectDone(s, p.step, "after the run");
@@ -225,7 +240,7 @@ TEST(OneRun, WhereNoFolderCanBeLockedARunGoesOnWithoutSayingSo) {
 }
 
 // A first run stopped just before each of its changes of a file in turn,
-// until it makes them all without stopping: each of the three programs
+// until it makes them all without stopping: each of the four programs
 // started meanwhile refuses and changes nothing, and the first, continued,
 // finishes as if alone.
 TEST(OneRun, ARunStartedWhileAnotherIsStoppedAtEachStepRefuses) {
