@@ -144,8 +144,11 @@ const std::vector<GuideLine> kLines = {
      {{"qrvreplace", -9}}},
     // Lines of more than one program (stage/messages.h and the same
     // words in a program's own).
-    {"Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.",
+    {"Fatal:  Another program holds this folder, most likely a second qrvclean,",
      {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}, {"qrvrestore", -4}}},
+    {"Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a",
+     {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}, {"qrvrestore", -4}}},
+>>>>>>> 2ef693c (Names swapped for links during a run, a writer check that cannot be made, a shared autosave folder, a lock turned off by a name: a backup is a second name of the open file itself (linkat of /proc/self/fd) or, linked by name, looked at after and removed when it is a link of a link; the last exchange of Qrvdata.sds and of the autosave checked after by identity, links looked at, and swapped back with its own line; a lease that cannot be had said before anything changes; the autosave folder held as the database folder is; on Windows a Qrvdata.lock that cannot be the lock refused; the held folder's line names what is known, a leftover Qrvdata.out.tmp removed by every program once the folder is held, the link probe's names in the guide; seams move a name and put a link in its place, with a row for each step)
     {"Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).",
      {{"qrvclean", -6}, {"qrvsetcount", -1}, {"qrvreplace", -2}}},
     {"Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the",
@@ -277,6 +280,25 @@ const std::vector<GuideLine> kLines = {
      {{"qrvrestore", -11}}},
     {"Fatal:  Couldn't put the backup's copy in place of",
      {{"qrvrestore", -11}, {"qrvrestore", -12}}},
+    // A link found after a step (stage/messages.h and replace/hand_messages.h;
+    // the sealed file's, for its new file or the autosave's old one).
+    {"Fatal:  Another program put a link (a symbolic link or a junction) in place of",
+     {{"qrvclean", -6},
+      {"qrvsetcount", -6},
+      {"qrvreplace", -9},
+      {"qrvreplace", -10},
+      {"qrvreplace", -11},
+      {"qrvrestore", -10},
+      {"qrvrestore", -11},
+      {"qrvrestore", -12}}},
+    {"Fatal:  Another program moved a file this run had checked away, and put a link",
+     {{"qrvreplace", -9}, {"qrvrestore", -9}}},
+    {"Fatal:  A link (a symbolic link or a junction) is Qrvdata.sds now: another program",
+     {{"qrvreplace", -9}}},
+    {"Fatal:  Another program holds the autosave folder, most likely a run in another",
+     {{"qrvreplace", -8}, {"qrvrestore", -7}}},
+    {"Fatal:  Qrvdata.lock in the autosave folder cannot be opened as the lock that",
+     {{"qrvreplace", -8}, {"qrvrestore", -7}}},
 };
 
 // The "Info:" lines that only say what a run is doing, or that it goes on as

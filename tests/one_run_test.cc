@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 
 // Written out here, not taken from the programs, so that a changed text fails.
 constexpr char kFolderInUse[] =
-    "Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.\n"
-    "        Nothing was read or written. Wait for it to end, then run this again.\n";
+    "Fatal:  Another program holds this folder, most likely a second qrvclean,\n"
+    "        qrvsetcount, qrvreplace or qrvrestore. Nothing was read or written. Wait for\n"
+    "        it to end, then run this again.\n";
 constexpr char kPrompt[] = "\nPress any key to exit...";
 
 std::string errorLine(int code) {
@@ -272,6 +273,79 @@ TEST(OneRun, ARunStartedWhileAnotherIsStoppedAtEachStepRefuses) {
     EXPECT_GT(stopped, 3) << first.name << ": the stops reached too few steps";
     std::printf("%s stopped before each of its %d changes of a file\n", first.name, stopped);
   }
+}
+
+// Two servers beside one saves folder: two database folders share one
+// autosave folder. A qrvreplace run in the first, stopped just before each
+// of its changes of a file once it holds the autosave folder, keeps a run in
+// the second out of it at once; continued, each ends as if alone.
+TEST(OneRun, TwoDatabaseFoldersSharingOneAutosaveFolderNeverMeetThere) {
+  const Databases& d = databases();
+  int stopped = 0;
+  for (int n = 1; n < 400; ++n) {
+    SCOPED_TRACE("the first stopped before change " + std::to_string(n));
+    TempDir root;
+    const std::string first = root.path + "/db1";
+    const std::string second = root.path + "/db2";
+    const std::string autosave = root.path + "/saves/Auto Save";
+    fs::create_directories(autosave);
+    for (const std::string& db : {first, second}) {
+      fs::create_directories(db);
+      writeFile(db + "/Qrvdata.sds", d.oldDb);
+      writeFile(db + "/Qrvdata.out", d.countedClean);
+    }
+    writeFile(autosave + "/Qrvdata.sds", d.oldAutosave);
+    const int pid = startProgram(QRVREPLACE_PATH, first,
+                                 {.args = {}, .seams = {{"QRV_STOP_AT", std::to_string(n)}}});
+    const int status = waitForStopOrEnd(pid);
+    if (status != kStopped) {
+      EXPECT_EQ(status, 0);
+      break;
+    }
+    const RunResult run = runProgram(QRVREPLACE_PATH, second);
+    // Stopped before it holds the autosave folder (in its own folder's
+    // first changes), the first lets the second go through, as if run
+    // after it; stopped after, it keeps the second out at once.
+    const bool through = run.status == 0;
+    if (!through) {
+      ++stopped;
+      EXPECT_EQ(run.status, -8 & 0xFF) << run.out;
+      EXPECT_TRUE(endsWith(
+          run.out,
+          "Info:   The autosave folder is\n        " + fs::canonical(autosave).string() +
+              "\n"
+              "Fatal:  Another program holds the autosave folder, most likely qrvreplace run in\n"
+              "        another database folder that shares it. Nothing was changed. Wait for it "
+              "to\n"
+              "        end, then run this again.\n" +
+              errorLine(-8) + kPrompt))
+          << run.out;
+      EXPECT_EQ(readFile(second + "/Qrvdata.sds"), d.oldDb);
+      EXPECT_EQ(readFile(second + "/Qrvdata.out"), d.countedClean);
+    }
+    kill(pid, SIGCONT);
+    EXPECT_EQ(waitForProgram(pid), 0);
+    if (!through) {
+      EXPECT_EQ(runProgram(QRVREPLACE_PATH, second).status, 0);
+    }
+    // Each database is its clean with its backup beside it; the autosave is
+    // the clean, its old file kept once.
+    int autosaveBackups = 0;
+    for (const auto& entry : fs::directory_iterator(autosave)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(endsWith(name, ".tmp")) << name;
+      if (endsWith(name, ".bak")) {
+        ++autosaveBackups;
+        EXPECT_EQ(readFile(entry.path().string()), d.oldAutosave);
+      }
+    }
+    EXPECT_EQ(autosaveBackups, 1);
+    EXPECT_EQ(readFile(autosave + "/Qrvdata.sds"), d.countedClean);
+    for (const std::string& db : {first, second})
+      EXPECT_EQ(readFile(db + "/Qrvdata.sds"), d.countedClean);
+  }
+  EXPECT_GT(stopped, 3) << "the stops reached too few steps";
+  std::printf("a second run kept out of the shared autosave folder %d times\n", stopped);
 }
 
 TEST(OneRun, AKilledHolderFreesTheFolder) {

@@ -1061,6 +1061,72 @@ TEST(Replace, AnOwnerTheSystemWillNotGiveIsSaid) {
   EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.clean);
 }
 
+// The check for a writer holding Qrvdata.sds or the autosave open (a read
+// lease) cannot be made on another user's file, nor where the disk has no
+// leases: the run says so for each file, before its first change, and goes
+// on.
+TEST(Replace, AWriterCheckThatCannotBeMadeIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files another user";
+  constexpr char kNotOwner[] =
+      "        This user does not own it: only its owner or an administrator can ask. Make\n"
+      "        sure the server is stopped, or run this as the file's owner or as an\n"
+      "        administrator.\n";
+  constexpr char kNoLeases[] =
+      "        Its disk cannot tell (it keeps no leases). Make sure the server is stopped.\n";
+  const std::string line =
+      "Info:   Couldn't check whether another program (the server?) has open to write ";
+  const struct {
+    const char* name;
+    bool databaseOurs;  // Qrvdata.sds belongs to the run's user
+    bool autosaveOurs;
+    bool noLeases;
+    std::string said;  // with %s for the autosave folder
+  } kCases[] = {
+      {"Qrvdata.sds of another user", false, true, false, line + "Qrvdata.sds\n" + kNotOwner},
+      {"the autosave of another user", true, false, false, line + "%s/Qrvdata.sds\n" + kNotOwner},
+      {"a disk without leases", true, true, true,
+       line + "Qrvdata.sds\n" + kNoLeases + "%LINES" + line + "%s/Qrvdata.sds\n" + kNoLeases},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, AutosaveLayout::kFile);
+    ASSERT_EQ(chmod(w.root.path.c_str(), 0755), 0);
+    for (const std::string& folder : {w.db, w.root.path + "/saves", w.autosave}) {
+      ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    }
+    ASSERT_EQ(chown(w.file("Qrvdata.out").c_str(), 65534, 65534), 0);
+    if (c.databaseOurs) {
+      ASSERT_EQ(chown(w.file("Qrvdata.sds").c_str(), 65534, 65534), 0);
+    }
+    if (c.autosaveOurs) {
+      ASSERT_EQ(chown(w.saved("Qrvdata.sds").c_str(), 65534, 65534), 0);
+    }
+    RunOptions options = withClock(
+        c.noLeases ? std::vector<std::pair<std::string, std::string>>{{"QRV_NO_LEASE", "1"}}
+                   : std::vector<std::pair<std::string, std::string>>{});
+    options.asNobody = true;
+    const RunResult run = runReplacer(w, options);
+    EXPECT_EQ(run.status, 0) << run.out;
+    // Said before the first change, each where its file is loaded.
+    const std::string said = fill(c.said, w);
+    const size_t split = said.find("%LINES");
+    const std::string first = said.substr(0, split);
+    const size_t at = run.out.find(first);
+    EXPECT_NE(at, std::string::npos) << run.out;
+    EXPECT_LT(at, run.out.find("Info:   Qrvdata.sds backed up")) << run.out;
+    if (split != std::string::npos) {
+      const std::string second = said.substr(split + 6);
+      EXPECT_NE(run.out.find(second), std::string::npos) << run.out;
+      EXPECT_LT(run.out.find(second), run.out.find("Info:   Qrvdata.sds backed up")) << run.out;
+    } else {
+      EXPECT_EQ(run.out.find(line, at + 1), std::string::npos) << "said of the other file too";
+    }
+    EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.clean);
+    EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.clean);
+  }
+}
+
 // ---- A failing system call at each step ----
 
 struct FaultCase {
@@ -1350,6 +1416,172 @@ TEST(Replace, ASaveAtTheLastMomentIsKept) {
     }
     EXPECT_FALSE(fileExists(w.saved("Qrvdata.sds.tmp")));
     EXPECT_FALSE(fileExists(w.file("Qrvdata.out.tmp")));
+  }
+}
+
+// A folder's names, links looked at, not followed: a link shows as "->"
+// and its target, a file as the world it holds.
+std::map<std::string, std::string> namesIn(const World& w, const std::string& folder) {
+  std::map<std::string, std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      names[name] = "-> " + fs::read_symlink(entry.path()).string();
+      continue;
+    }
+    const Bytes bytes = readFile(entry.path().string());
+    names[name] = bytes == w.oldDb         ? "old database"
+                  : bytes == w.clean       ? "clean"
+                  : bytes == w.oldAutosave ? "old autosave"
+                                           : "other";
+  }
+  return names;
+}
+
+// A name the run checked is moved away and a symbolic link to it put in its
+// place (QRV_MOVE_INPUT=link) at each step where a file is checked and then
+// acted on: the run never leaves a link under a final or backup name it
+// made, undoes its step, says so, and loses nothing: every world is still
+// under a name of a regular file.
+TEST(Replace, ANameSwappedForALinkIsUndoneAndSaid) {
+  constexpr char kBecameLink[] =
+      "Fatal:  Another program moved a file this run had checked away, and put a link\n"
+      "        (a symbolic link or a junction) in its place: ";
+  constexpr char kBecameLinkEnd[] =
+      "\n        Links are never followed, and that step was undone. Find that program, let\n"
+      "        it end, then run this again.\n";
+  constexpr char kNotReplaced[] =
+      "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n";
+  constexpr char kKeptDb[] = "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n";
+  constexpr char kKeptAutosave[] = "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n";
+  constexpr char kAgain[] =
+      "        Run this again once the cause is mended: it finishes the job.\n";
+  enum Moved { kDatabase, kOutput, kAutosave, kAutosaveNew };
+  const struct {
+    const char* name;
+    const char* point;
+    Moved moved;
+    std::vector<std::pair<std::string, std::string>> seams;
+    std::string ending;  // with %s for the autosave folder
+    int status;
+  } kCases[] = {
+      {"Qrvdata.sds, right after it is loaded",
+       "load",
+       kDatabase,
+       {},
+       "Fatal:  Qrvdata.sds is a link (a symbolic link or a junction), not the database\n"
+       "        itself. Nothing was changed. Put the database file itself here in its place,\n"
+       "        then run this again.\n",
+       -5},
+      {"Qrvdata.sds, before its backup",
+       "backup",
+       kDatabase,
+       {},
+       std::string(kBecameLink) + "Qrvdata.sds" + kBecameLinkEnd + kNotReplaced + kKeptDb +
+           kKeptAutosave + kAutosaveIsClean + kAgain,
+       -9},
+      {"Qrvdata.sds, before its exchange",
+       "swap-database",
+       kDatabase,
+       {},
+       std::string(kBecameLink) + "Qrvdata.sds" + kBecameLinkEnd + kNotReplaced + kKeptDb +
+           kKeptAutosave + kAutosaveIsClean + kAgain,
+       -9},
+      {"Qrvdata.out, before its exchange",
+       "swap-database",
+       kOutput,
+       {},
+       std::string(kBecameLink) + "Qrvdata.out" + kBecameLinkEnd + kNotReplaced + kKeptDb +
+           kKeptAutosave + kAutosaveIsClean + kAgain,
+       -9},
+      // The autosave is read, not mapped: linked by its name, the link made
+      // is found to be a link of the link, and goes.
+      {"the autosave, before its backup",
+       "backup",
+       kAutosave,
+       {},
+       std::string(kBecameLink) + "%s/Qrvdata.sds" + kBecameLinkEnd + kNotReplaced + kKeptDb +
+           kAgain,
+       -9},
+      {"the autosave, before its exchange",
+       "swap-autosave",
+       kAutosave,
+       {},
+       "Fatal:  Another program put a link (a symbolic link or a junction) in place of\n"
+       "        %s/Qrvdata.sds while its replacement was being written. Links are\n"
+       "        never followed: it is left as it is. Find that program, let it end, then\n"
+       "        run this again.\n" +
+           std::string(kNotReplaced) + kKeptDb + kKeptAutosave +
+           "        The autosave folder's Qrvdata.sds is left to the server (see above).\n" +
+           kAgain,
+       -9},
+      {"the autosave's new file, before its exchange",
+       "swap-autosave",
+       kAutosaveNew,
+       {},
+       "Fatal:  Another program put a link (a symbolic link or a junction) in place of\n"
+       "        %s/Qrvdata.sds.tmp as it took its final name. Links are never followed:\n"
+       "        that link is removed. Find that program, let it end, then run this again.\n" +
+           std::string(kNotReplaced) + kKeptDb + kKeptAutosave + kAutosaveAsItWas + kAgain,
+       -9},
+      // Where there is no exchange, the rename over Qrvdata.sds cannot be
+      // given back: said as it is.
+      {"Qrvdata.out, before a plain rename",
+       "rename-database",
+       kOutput,
+       {{"QRV_FAIL_EXCHANGE", "EINVAL"}},
+       "Fatal:  A link (a symbolic link or a junction) is Qrvdata.sds now: another program\n"
+       "        put it in place of Qrvdata.out just before that was renamed to Qrvdata.sds,\n"
+       "        on a disk that cannot swap two names. The cleaned database is where the link\n"
+       "        leads. Find that program and let it end. Then delete the link, rename the\n"
+       "        backup below to Qrvdata.sds, and run qrvclean, qrvsetcount and this again.\n" +
+           std::string(kKeptDb) + kKeptAutosave + kAutosaveIsClean + kAgain,
+       -9},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, AutosaveLayout::kFile);
+    const std::string moved = c.moved == kDatabase   ? "Qrvdata.sds"
+                              : c.moved == kOutput   ? "Qrvdata.out"
+                              : c.moved == kAutosave ? w.saved("Qrvdata.sds")
+                                                     : w.saved("Qrvdata.sds.tmp");
+    std::vector<std::pair<std::string, std::string>> seams = c.seams;
+    seams.insert(
+        seams.end(),
+        {{"QRV_MOVE_INPUT_AT", c.point}, {"QRV_MOVE_INPUT", "link"}, {"QRV_MOVE_FILE", moved}});
+    const RunResult run = runReplacer(w, withClock(seams));
+    EXPECT_TRUE(
+        endsWith(run.out, fill(c.ending + errorLine(c.status) + "\nPress any key to exit...", w)))
+        << run.out;
+    EXPECT_EQ(run.status, c.status & 0xFF);
+    // Each world under a regular file's name; the one link is the one
+    // planted, under the name it was planted.
+    std::map<std::string, std::string> db = {{"Qrvdata.sds", "old database"},
+                                             {"Qrvdata.out", "clean"}};
+    std::map<std::string, std::string> saved = {{"Qrvdata.sds", "old autosave"}};
+    if (c.status == -9) {
+      db[kBackup] = "old database";
+      saved[kBackup] = "old autosave";
+    }
+    if (c.moved == kDatabase || c.moved == kOutput) {
+      const std::string name = c.moved == kDatabase ? "Qrvdata.sds" : "Qrvdata.out";
+      db[name + ".moved"] = db[name];
+      db[name] = "-> " + name + ".moved";
+      if (c.status == -9) saved["Qrvdata.sds"] = "clean";
+    } else if (c.moved == kAutosave) {
+      if (std::string(c.point) == "backup") saved.erase(kBackup);
+      saved["Qrvdata.sds.moved"] = saved["Qrvdata.sds"];
+      saved["Qrvdata.sds"] = "-> Qrvdata.sds.moved";
+    } else {
+      saved["Qrvdata.sds.tmp.moved"] = "clean";
+    }
+    if (std::string(c.point) == "rename-database") {
+      db.erase("Qrvdata.out");
+      db["Qrvdata.sds"] = "-> Qrvdata.out.moved";
+    }
+    EXPECT_EQ(namesIn(w, w.db), db);
+    EXPECT_EQ(namesIn(w, w.autosave), saved);
   }
 }
 

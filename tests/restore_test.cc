@@ -419,8 +419,9 @@ TEST(Restore, RefusalsChangeNothing) {
        "        (see the guide), or move it away; then run this again.\n",
        -3},
       {"the folder held by another run", Layout::kFile, [](Scene&) {},
-       "Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.\n"
-       "        Nothing was read or written. Wait for it to end, then run this again.\n",
+       "Fatal:  Another program holds this folder, most likely a second qrvclean,\n"
+       "        qrvsetcount, qrvreplace or qrvrestore. Nothing was read or written. Wait for\n"
+       "        it to end, then run this again.\n",
        -4, true},
       // The disk of either folder short of room for the clean and the copies.
       {"a full disk",

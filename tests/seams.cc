@@ -8,7 +8,9 @@
 //                      "close" (the new file's close, after its read-back)
 //                      "swap-autosave", "swap-database" (just before the
 //                      exchange of the autosave's, or the database's, last
-//                      step)
+//                      step), "rename-database" (just before a plain
+//                      rename of Qrvdata.out, where there is no exchange),
+//                      "backup" (just before a hard link to a backup's name)
 //   QRV_MOVE_FILE      the file QRV_MOVE_INPUT changes, by default
 //                      Qrvdata.sds
 //   QRV_MOVE_INPUT     "inplace" (4 bytes 8 from the end rewritten),
@@ -23,6 +25,8 @@
 //                                 Qrvdata.sds by name, or an fstat of it
 //                                 open, fails with EIO),
 //                      "hold"    (opened to write, and held open),
+//                      "link"    (moved to its name with ".moved", and a
+//                                 symbolic link to it put under its name),
 //                      "busfault" (a bus error outside the input's mapping:
 //                                 a read past the end of another file, cut
 //                                 short while mapped)
@@ -214,6 +218,18 @@ void moveInput() {
     if (open(movedFile(), O_WRONLY) < 0) std::abort();
     return;
   }
+  // Moved away, and a symbolic link to it put under its name.
+  if (is("QRV_MOVE_INPUT", "link")) {
+    static const auto rename = real<int (*)(const char*, const char*)>("rename");
+    const std::string name = movedFile();
+    const std::string away = name + ".moved";
+    const size_t slash = away.rfind('/');
+    const std::string target = slash == std::string::npos ? away : away.substr(slash + 1);
+    if (rename(name.c_str(), away.c_str()) != 0 || symlink(target.c_str(), name.c_str()) != 0) {
+      std::abort();
+    }
+    return;
+  }
   std::vector<char> bytes = readInput();
   if (bytes.size() < 16) return;
   for (size_t i = bytes.size() - 8; i < bytes.size() - 4; ++i) bytes[i] ^= 0x5A;
@@ -337,6 +353,7 @@ int rename(const char* from, const char* to) {
   changeComing();
   if (isNewFileName(from) && failsCall("rename")) return -1;
   if (endsWith(std::string(from), "Qrvdata.out") && failsCall("rename-out")) return -1;
+  if (endsWith(std::string(from), "Qrvdata.out")) moveInputAt("rename-database");
   return next(from, to);
 }
 
@@ -407,8 +424,13 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
   return next(fromFolder, from, toFolder, to, flags);
 }
 
-int link(const char* from, const char* to) {
-  static const auto next = real<int (*)(const char*, const char*)>("link");
+}  // extern "C"
+
+namespace {
+
+// What link and linkat do before the link itself; false with errno set when
+// QRV_FAIL_LINK fails it.
+bool linkComing(const char* to) {
   changeComing();
   static bool outputChanged = false;
   if (!outputChanged && is("QRV_CHANGE_OUTPUT_AT", "link")) {
@@ -417,14 +439,31 @@ int link(const char* from, const char* to) {
     if (fd < 0 || write(fd, "x", 1) != 1) std::abort();
     close(fd);
   }
+  if (endsWith(std::string(to), ".bak")) moveInputAt("backup");
   const char* error = std::getenv("QRV_FAIL_LINK");
   if (error != nullptr) {
     errno = std::strcmp(error, "EXDEV") == 0   ? EXDEV
             : std::strcmp(error, "EPERM") == 0 ? EPERM
                                                : EIO;
-    return -1;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int link(const char* from, const char* to) {
+  static const auto next = real<int (*)(const char*, const char*)>("link");
+  if (!linkComing(to)) return -1;
   return next(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+  if (!linkComing(to)) return -1;
+  return next(fromFolder, from, toFolder, to, flags);
 }
 
 time_t time(time_t* at) {

@@ -102,4 +102,20 @@ FileResult linkNewName(const char* from, const char* to) {
   return {};
 }
 
+FileResult linkOpenFile(FileHandle file, const char* from, const char* to) {
+  if (!isOpen(file)) return linkNewName(from, to);
+  char opened[40];
+  std::snprintf(opened, sizeof opened, "/proc/self/fd/%d", static_cast<int>(file.value));
+  // Followed, the descriptor's link leads to the open file itself, also
+  // when its name has gone (then ENOENT, as for any moved file).
+  if (linkat(AT_FDCWD, opened, AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0) {
+    syncFolderOf(to);
+    return {};
+  }
+  const FileResult failed = failedAt(FileStep::kLink, to);
+  // No /proc: the name, checked by the caller.
+  if (failed.error == ENOENT && access("/proc/self/fd", F_OK) != 0) return linkNewName(from, to);
+  return failed;
+}
+
 }  // namespace qrv

@@ -73,4 +73,9 @@ FileResult linkNewName(const char* from, const char* to) {
   return {};
 }
 
+// Windows links names only; the caller compares identities after.
+FileResult linkOpenFile(FileHandle, const char* from, const char* to) {
+  return linkNewName(from, to);
+}
+
 }  // namespace qrv

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "io/file_error.h"
+#include "io/file_handle.h"
 
 namespace qrv {
 
@@ -44,5 +45,13 @@ FileResult exchangeNames(const char* a, const char* b);
 // anything under `to`. A failure that linkUnsupported accepts says a copy
 // must do the job instead.
 FileResult linkNewName(const char* from, const char* to);
+
+// As linkNewName, for the file open as `file` (once opened under `from`):
+// where the system can name an open file (Linux, through /proc/self/fd),
+// that file itself takes the name, whatever `from` stands for by now, so
+// that a link put under `from` meanwhile is never what gets linked. Else
+// (Windows, no /proc, or `file` closed) `from` is linked: the caller then
+// compares the new name's identity, not followed, with the file's.
+FileResult linkOpenFile(FileHandle file, const char* from, const char* to);
 
 }  // namespace qrv

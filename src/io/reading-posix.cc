@@ -13,14 +13,17 @@ namespace {
 
 using posix::fd;
 
-// True when another program has the open file open for writing, a shared
+// Whether another program has the open file open for writing, a shared
 // writable mapping of it included: a read lease cannot then be had. One
 // that opens it for writing while the lease is held breaks it, and waits
 // until the lease is given up, which is at once; the notice of the break,
 // SIGIO, would end the process, and is ignored meanwhile. Where there are no
-// leases (EINVAL) or the user does not own the file (EACCES) it cannot tell:
-// false.
-bool writerHasItOpen(int file) {
+// leases (EINVAL) or the user does not own the file (EACCES) it cannot tell,
+// and says so. Nothing better can tell then: another user's /proc/PID/fd
+// and fdinfo are closed to this one, and a writer takes no lock of its own
+// that F_OFD_GETLK could see.
+bool writerHasItOpen(int file, WriterCheck& check) {
+  check = WriterCheck::kMade;
 #ifdef F_SETLEASE
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -32,13 +35,16 @@ bool writerHasItOpen(int file) {
     // A lease being broken already has its end as its type.
     writer = fcntl(file, F_GETLEASE) != F_RDLCK;
     fcntl(file, F_SETLEASE, F_UNLCK);
+  } else if (errno == EAGAIN) {
+    writer = true;
   } else {
-    writer = errno == EAGAIN;
+    check = errno == EACCES || errno == EPERM ? WriterCheck::kNotOwner : WriterCheck::kNoLeases;
   }
   sigaction(SIGIO, &before, nullptr);
   return writer;
 #else
   (void)file;
+  check = WriterCheck::kNoLeases;
   return false;
 #endif
 }
@@ -57,9 +63,12 @@ FileHandle openForReading(const char* name, FileKind& failure) {
   return {opened};
 }
 
-FileHandle openForReadingAlone(const char* name, FileKind& failure) {
+FileHandle openForReadingAlone(const char* name, FileKind& failure, WriterCheck* check) {
   const FileHandle file = openForReading(name, failure);
-  if (isOpen(file) && writerHasItOpen(fd(file))) {
+  WriterCheck made = WriterCheck::kMade;
+  const bool writer = isOpen(file) && writerHasItOpen(fd(file), made);
+  if (check != nullptr) *check = made;
+  if (writer) {
     closeFile(file);
     failure = FileKind::kInUse;
     return {};

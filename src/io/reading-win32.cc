@@ -19,7 +19,8 @@ FileHandle openForReading(const char* name, FileKind& failure) {
   return fileOf(file);
 }
 
-FileHandle openForReadingAlone(const char* name, FileKind& failure) {
+FileHandle openForReadingAlone(const char* name, FileKind& failure, WriterCheck* check) {
+  if (check != nullptr) *check = WriterCheck::kMade;
   // No write sharing: a writer that has it open makes this fail, and none
   // can open it until it is closed, so what is read is one version of it.
   HANDLE file = CreateFileW(pathOf(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -22,7 +22,13 @@ FileHandle openForReading(const char* name, FileKind& failure);
 // tells (the write-lease probe), where the file system has leases and the
 // user owns the file, and is given up at once, so that it never holds up
 // another program's open.
-FileHandle openForReadingAlone(const char* name, FileKind& failure);
+// `check`, where given, says whether the question could be asked at all.
+enum class WriterCheck {
+  kMade,
+  kNotOwner,  // Linux: a lease is only had on a file of one's own (or by root)
+  kNoLeases,  // Linux: the file system has none
+};
+FileHandle openForReadingAlone(const char* name, FileKind& failure, WriterCheck* check = nullptr);
 
 // Reads up to n bytes at the file's position, as many as there are before
 // its end. Returns the number read, or -1 on an error.

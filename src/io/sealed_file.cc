@@ -104,50 +104,105 @@ Sealed renamed(Sealed sealed, const FileResult& named) {
   return sealed;
 }
 
+// True while the final name holds the file written, not a link to it: the
+// new file's name swapped for a link just before the step would have put
+// that link under the final name.
+bool finalHoldsWritten(const char* finalName, const FileIdentity& written) {
+  const FileIdentity now = identifyName(finalName);
+  return now.kind == FileKind::kRegular && sameFile(now, written);
+}
+
+// What the new file's name holds after a step was undone: another
+// program's. A link there is no one's file and goes; anything else stays.
+Sealed newNameLost(const std::string& newName, Sealed sealed) {
+  sealed.step = isLink(newName.c_str()) ? SealStep::kNewBecameLink : SealStep::kNewFileLost;
+  if (sealed.step == SealStep::kNewBecameLink) removeName(newName.c_str());
+  return sealed;
+}
+
+// A name given (a rename onto a free name, or over one), checked after:
+// what took it must be the file written. Onto a free name the step is
+// undone; over an old file it cannot be, and a link left there goes.
+Sealed checkNamed(const char* finalName, const std::string& newName, const FileIdentity& written,
+                  bool ontoFree, Sealed sealed) {
+  if (finalHoldsWritten(finalName, written)) return renamed(sealed, {});
+  if (ontoFree) {
+    if (giveNewName(finalName, newName.c_str()).ok()) return newNameLost(newName, sealed);
+  } else if (isLink(finalName) && removeName(finalName).ok()) {
+    sealed.step = SealStep::kNewBecameLink;
+    sealed.left = FinalName::kRemoved;
+    return sealed;
+  }
+  // Another program's file stands under the final name now.
+  sealed.step = SealStep::kNewFileLost;
+  sealed.left = ontoFree ? FinalName::kAsItWas : FinalName::kRemoved;
+  return sealed;
+}
+
 // The old file, swapped out to `newName`, asked about there: removed when it
-// still stands, else swapped back and the new file removed.
+// still stands, else swapped back and the new file removed. First both
+// names are looked at, links not followed: the final name must hold the
+// file written and the new file's name no link, or the exchange is undone.
 Sealed askSwappedOut(const std::string& newName, const char* finalName, const OldStillStands& old,
-                     Sealed sealed) {
+                     const FileIdentity& written, Sealed sealed) {
   // From here the new file's name holds the old file: an interruption
   // leaves it, never removes it.
   removeNewFileOnInterruption(nullptr);
-  if (old.ask(old.context, newName.c_str())) {
+  const bool newIsWritten = finalHoldsWritten(finalName, written);
+  const bool oldIsLink = newIsWritten && isLink(newName.c_str());
+  if (newIsWritten && !oldIsLink && old.ask(old.context, newName.c_str())) {
     // One that cannot be removed is a leftover the next sealing removes.
     removeName(newName.c_str());
     sealed.left = FinalName::kNew;
     return sealed;
   }
-  sealed.step = SealStep::kOldChanged;
   if (const FileResult back = exchangeNames(newName.c_str(), finalName); !back.ok()) {
+    sealed.step = newIsWritten ? SealStep::kOldChanged : SealStep::kNewFileLost;
     sealed.error = back.error;
     sealed.left = FinalName::kNew;
     return sealed;
   }
+  if (!newIsWritten) return newNameLost(newName, sealed);
   removeName(newName.c_str());
+  sealed.step = oldIsLink ? SealStep::kOldBecameLink : SealStep::kOldChanged;
   return sealed;
 }
 
 // The commit: the new file, sealed, takes the final name, as SealOptions
-// says.
+// says, and is looked at under it after, links not followed.
 Sealed commit(const char* finalName, const std::string& newName, const SealOptions& options,
-              Sealed sealed) {
+              const FileIdentity& written, Sealed sealed) {
   const OldStillStands& old = options.oldStillStands;
-  if (!options.mayReplace) return renamed(sealed, giveNewName(newName.c_str(), finalName));
-  if (old.ask == nullptr) return renamed(sealed, replaceName(newName.c_str(), finalName));
-  if (identifyName(finalName).kind == FileKind::kMissing) {
+  if (!options.mayReplace ||
+      (old.ask != nullptr && identifyName(finalName).kind == FileKind::kMissing)) {
     const FileResult given = giveNewName(newName.c_str(), finalName);
+    if (given.ok()) return checkNamed(finalName, newName, written, true, sealed);
     // A file that took the name meanwhile is checked as any old one.
-    if (given.ok() || !nameTaken(given.error)) return renamed(sealed, given);
+    if (!options.mayReplace || !nameTaken(given.error)) return renamed(sealed, given);
+  }
+  if (old.ask == nullptr) {
+    const FileResult replaced = replaceName(newName.c_str(), finalName);
+    if (!replaced.ok()) return renamed(sealed, replaced);
+    return checkNamed(finalName, newName, written, false, sealed);
+  }
+  // The old file a caller knows is a file of its own: a link put in its
+  // place is never taken for it.
+  if (isLink(finalName)) {
+    removeName(newName.c_str());
+    sealed.step = SealStep::kOldBecameLink;
+    return sealed;
   }
   const FileResult exchanged = exchangeNames(newName.c_str(), finalName);
-  if (exchanged.ok()) return askSwappedOut(newName, finalName, old, sealed);
+  if (exchanged.ok()) return askSwappedOut(newName, finalName, old, written, sealed);
   if (!exchangeUnsupported(exchanged.error)) return renamed(sealed, exchanged);
   if (!old.ask(old.context, finalName)) {
     removeName(newName.c_str());
     sealed.step = SealStep::kOldChanged;
     return sealed;
   }
-  return renamed(sealed, replaceName(newName.c_str(), finalName));
+  const FileResult replaced = replaceName(newName.c_str(), finalName);
+  if (!replaced.ok()) return renamed(sealed, replaced);
+  return checkNamed(finalName, newName, written, false, sealed);
 }
 
 // After the close: the input asked once more, the new file's name looked
@@ -164,7 +219,7 @@ Sealed nameSealedFile(const char* finalName, const std::string& newName, const S
     sealed.step = SealStep::kNewFileLost;
     return sealed;
   }
-  return commit(finalName, newName, options, sealed);
+  return commit(finalName, newName, options, written, sealed);
 }
 
 Sealed createAndSeal(const char* finalName, const std::string& newName, const ByteSource& source,
@@ -212,7 +267,8 @@ Sealed sealNewFile(const char* finalName, const char* newName, const ByteSource&
   // the new file itself).
   if (sealed.step != SealStep::kSealed && sealed.step != SealStep::kRemoveLeftover &&
       sealed.step != SealStep::kCreate && sealed.step != SealStep::kNewFileLost &&
-      sealed.step != SealStep::kOldChanged) {
+      sealed.step != SealStep::kNewBecameLink && sealed.step != SealStep::kOldChanged &&
+      sealed.step != SealStep::kOldBecameLink) {
     removeName(scratch.c_str());
   }
   removeNewFileOnInterruption(nullptr);

@@ -134,6 +134,13 @@ enum class SealStep {
                  // swap back fail (`error`), the new file stays under the
                  // final name (kNew) and the old under the new file's name
   kRename,       // it could not take the final name
+  // A link (looked at, never followed) was found after a step, and the step
+  // undone where it could be: under the new file's name just before it took
+  // the final name (then the link goes; over an old file, the link that took
+  // the final name goes and leaves it kRemoved), or under the final name in
+  // place of the old file (then it stays, and the new file goes).
+  kNewBecameLink,
+  kOldBecameLink,
 };
 
 // What stands under the final name after a sealing.

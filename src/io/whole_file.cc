@@ -95,7 +95,7 @@ FileCheck hashStillHolds(const char* name, const WholeFile& image) {
 
 LoadResult loadWholeFile(const char* name, WholeFile& image) {
   FileKind failure = FileKind::kMissing;
-  const FileHandle file = openForReadingAlone(name, failure);
+  const FileHandle file = openForReadingAlone(name, failure, &image.writerCheck);
   if (!isOpen(file)) {
     return failure == FileKind::kInUse ? LoadResult::kInUse : LoadResult::kCannotRead;
   }

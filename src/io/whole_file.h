@@ -13,6 +13,7 @@
 #include "io/file_handle.h"
 #include "io/file_identity.h"
 #include "io/mapping.h"
+#include "io/reading.h"
 
 namespace qrv {
 
@@ -49,6 +50,9 @@ struct WholeFile {
   // file again to hash it, where its times may not show a write (written
   // lately, or kept where times do not show every write; file_identity.h).
   bool readAgainToCheck = false;
+  // Whether the check for a writer holding it open could be made as it was
+  // opened (io/reading.h).
+  WriterCheck writerCheck = WriterCheck::kMade;
 };
 
 enum class LoadResult {

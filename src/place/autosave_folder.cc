@@ -4,6 +4,7 @@
 
 #include "io/clock.h"
 #include "io/file_identity.h"
+#include "io/folder_lock.h"
 #include "io/folders.h"
 #include "io/link_probe.h"
 #include "io/name_changes.h"
@@ -43,6 +44,11 @@ AutosaveRefused loadAutosave(Autosave& autosave) {
     case LoadResult::kOutOfMemory:
       return AutosaveRefused::kUnreadable;
   }
+  // Loaded through a link put under its name meanwhile, it is not the
+  // autosave's own file.
+  if (!sameFile(identifyName(autosave.file.c_str()), autosave.loaded.identity)) {
+    return isLink(autosave.file.c_str()) ? AutosaveRefused::kIsALink : AutosaveRefused::kNotAFile;
+  }
   // One file under two names would be one world for the server: a save into
   // the autosave would change the database too.
   const FileIdentity& saved = autosave.loaded.identity;
@@ -77,6 +83,19 @@ AutosaveRefused findAutosave(Autosave& autosave) {
   }
   autosave.state = Autosave::kNoFile;
   autosave.file = autosave.folder + kPathSeparator + kInputFileName;
+  // Held before anything there is touched, the leftovers' removal first.
+  FileHandle hold;
+  switch (lockFolder(autosave.folder.c_str(), kLockFileName, hold)) {
+    case FolderLock::kHeld:
+      autosave.hold = HeldFile(new FileHandle(hold));
+      break;
+    case FolderLock::kTakenByAnother:
+      return AutosaveRefused::kFolderHeld;
+    case FolderLock::kNameInTheWay:
+      return AutosaveRefused::kLockInTheWay;
+    case FolderLock::kNotPossible:
+      break;
+  }
   return loadAutosave(autosave);
 }
 

@@ -18,6 +18,9 @@ struct Autosave {
   std::string folder;  // the full path, or the one looked for
   std::string file;    // its Qrvdata.sds
   WholeFile loaded;    // kFile
+  // The folder, held as the database folder is from kNoFile on, so that
+  // two database folders that share it never meet there.
+  HeldFile hold;
   bool alreadyClean = false;
   bool newer = false;  // saved after the database, and other than it
   // No autosave folder was found where the server keeps one.
@@ -33,9 +36,11 @@ enum class AutosaveRefused {
   kUnreadable,
   kInUse,
   kIsTheDatabase,  // Qrvdata.sds or Qrvdata.out of the database folder under a second name
+  kFolderHeld,     // another program holds the folder (io/folder_lock.h)
+  kLockInTheWay,   // Windows: a name in the way of its lock
 };
 
-// Finds the autosave folder and loads its Qrvdata.sds. `state`, `folder`
+// Finds the autosave folder, holds it, and loads its Qrvdata.sds. `state`, `folder`
 // and `file` are set whatever is refused; with the folder found, the state
 // is kNoFile until its file is loaded.
 AutosaveRefused findAutosave(Autosave& autosave);

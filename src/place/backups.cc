@@ -90,9 +90,18 @@ BackupResult backUp(const char* name, const std::string& folder, WholeFile& file
   std::string path;
   for (int32_t n = 1; n <= kMostBackupsInOneSecond; ++n) {
     path = folder + backupName(stamp, n);
-    const FileResult linked = linkNewName(name, path.c_str());
+    const FileResult linked =
+        linkOpenFile(file.held ? *file.held : FileHandle{}, name, path.c_str());
     if (linked.ok()) {
-      if (!refreshChangeTime(file, path.c_str())) return {BackupResult::kNotTheFile, path};
+      // Linked by name, a link put under it meanwhile is linked itself.
+      const FileIdentity made = identifyName(path.c_str());
+      if (made.kind != FileKind::kRegular && isLink(path.c_str()) &&
+          removeName(path.c_str()).ok()) {
+        return {BackupResult::kBecameLink, name};
+      }
+      if (made.kind != FileKind::kRegular || !refreshChangeTime(file, path.c_str())) {
+        return {BackupResult::kNotTheFile, path};
+      }
       return {BackupResult::kLinked, path};
     }
     const int error = linked.error;

@@ -51,17 +51,22 @@ struct BackupResult {
     kLinkFailed,  // error
     kCopyFailed,  // sealed
     kNotTheFile,  // the backup made is not the file as it was checked
+    // The file's name was a link (looked at, never followed) when it was
+    // linked: the backup made was that link, and is removed again.
+    kBecameLink,
     kNoFreeName,
   } kind = kLinked;
-  std::string name;  // the backup's path, or the last name tried
+  std::string name;  // the backup's path, or the last name tried; kBecameLink: the file's
   int error = 0;
   Sealed sealed = {};
 };
 
 // Backs up the file `name`, loaded as `file`, in the folder `folder` (a
 // path ending in a separator, or empty for the current one) under a name of
-// `stamp`'s second. `file`'s identity takes the link's own change of its
-// times. `window` is scratch of kReadBackWindowLength bytes.
+// `stamp`'s second. A link is made of the open file itself where the system
+// can (io/name_changes.h: linkOpenFile), else of the name, and then looked
+// at: it must be that very file. `file`'s identity takes the link's own
+// change of its times. `window` is scratch of kReadBackWindowLength bytes.
 BackupResult backUp(const char* name, const std::string& folder, WholeFile& file,
                     const std::string& stamp, uint8_t* window);
 

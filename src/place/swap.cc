@@ -34,7 +34,34 @@ OldCheck checkOldAfterExchange(WholeFile& old, const char* name) {
 
 namespace {
 
+// True while `name` holds `file` itself, a link not followed.
+bool namesFile(const char* name, const FileIdentity& file) {
+  const FileIdentity now = identifyName(name);
+  return now.kind == FileKind::kRegular && sameFile(now, file);
+}
+
+Swap linkFound(Swap swap, const char* link) {
+  swap.kind = Swap::Kind::kLinkFound;
+  swap.link = link;
+  return swap;
+}
+
 Swap checkExchanged(const SwapPlan& plan, Swap swap) {
+  // Both names first, links looked at: a link swapped in for either file
+  // just before the exchange would now stand under the other name.
+  const bool newInPlace = namesFile(plan.finalName, plan.certified);
+  if (!newInPlace || !namesFile(plan.newName, plan.old->identity)) {
+    if (const FileResult back = exchangeNames(plan.newName, plan.finalName); !back.ok()) {
+      swap.kind = Swap::Kind::kCannotSwapBack;
+      swap.error = back.error;
+      return swap;
+    }
+    if (!newInPlace) return linkFound(swap, plan.newName);
+    if (isLink(plan.finalName)) return linkFound(swap, plan.finalName);
+    swap.old = {FileChange::kReplaced};
+    swap.kind = Swap::Kind::kOldChanged;
+    return swap;
+  }
   const OldCheck old = checkOldAfterExchange(*plan.old, plan.newName);
   swap.old = old.check;
   const bool held = old.held;
@@ -57,6 +84,8 @@ Swap checkExchanged(const SwapPlan& plan, Swap swap) {
 
 Swap swapIntoPlace(const SwapPlan& plan) {
   Swap swap;
+  if (isLink(plan.finalName)) return linkFound(swap, plan.finalName);
+  if (isLink(plan.newName)) return linkFound(swap, plan.newName);
   swap.old = checkFileUnchanged(plan.finalName, *plan.old, CheckDepth::kBytes);
   if (swap.old.change != FileChange::kUnchanged) {
     swap.kind = Swap::Kind::kOldMoved;
@@ -77,6 +106,10 @@ Swap swapIntoPlace(const SwapPlan& plan) {
              !replaced.ok()) {
     swap.kind = Swap::Kind::kFailed;
     swap.error = replaced.error;
+  } else if (!namesFile(plan.finalName, plan.certified)) {
+    // Swapped for a link after the last look: the old file has gone.
+    swap.kind = Swap::Kind::kLinkLeft;
+    swap.link = plan.newName;
   } else {
     swap.kind = Swap::Kind::kRenamedOver;
   }

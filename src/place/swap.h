@@ -58,7 +58,15 @@ struct Swap {
     kOldChanged,      // found changed after the exchange (`old`), and swapped back
     kOldHeld,         // found held open to write after the exchange, and swapped back
     kCannotSwapBack,  // changed or held, and the swap back failed: the new file stays
+    // A link (looked at, never followed) in place of `link`'s file, found
+    // before the step (nothing changed) or after the exchange (swapped
+    // back; should that fail, kCannotSwapBack).
+    kLinkFound,
+    // The same, after a rename over the old file where there is no
+    // exchange: the final name is that link now, and cannot be given back.
+    kLinkLeft,
   } kind = Kind::kSwapped;
+  const char* link = nullptr;  // kLinkFound, kLinkLeft: plan.newName or plan.finalName
   FileCheck old;
   int error = 0;
   // Given to the new file before it takes the name, from the old one; none

@@ -39,6 +39,8 @@ constexpr RefusedText kRefused[] = {
     {AutosaveRefused::kUnreadable, text::kAutosaveUnreadable},
     {AutosaveRefused::kInUse, text::kAutosaveInUse},
     {AutosaveRefused::kIsTheDatabase, text::kAutosaveIsTheDatabase},
+    {AutosaveRefused::kFolderHeld, stagetext::kAutosaveFolderHeld},
+    {AutosaveRefused::kLockInTheWay, stagetext::kAutosaveLockInTheWay},
 };
 
 }  // namespace
@@ -49,6 +51,7 @@ ReplaceCode lookForAutosave(Autosave& autosave) {
   for (const RefusedText& row : kRefused) {
     if (row.refused == refused) return fail(refusal(ReplaceCode::kAutosaveNotUsable, row.cause));
   }
+  if (autosave.state == Autosave::kFile) sayIfWriterUnchecked(autosave.loaded, autosave.file);
   return ReplaceCode::kDone;
 }
 
@@ -154,10 +157,13 @@ ReplaceCode putAutosave(Autosave& autosave, const CountedClean& counted, const s
   if (written.input.change != FileChange::kUnchanged) {
     return failForMovedInput(progress, written.input);
   }
-  if (written.step == SealStep::kOldChanged) {
+  // Another program's doing under this run's names: the state is its.
+  if (written.step == SealStep::kOldChanged || written.step == SealStep::kOldBecameLink ||
+      written.step == SealStep::kNewBecameLink) {
     sayWhySealStopped(written, autosave.file.c_str(), stagetext::kTheClean);
     progress.autosaveClean = written.left == FinalName::kNew;
-    progress.autosaveSavedSince = !progress.autosaveClean;
+    progress.autosaveSavedSince =
+        !progress.autosaveClean && written.step != SealStep::kNewBecameLink;
     return failWithState(progress, ReplaceCode::kChanged);
   }
   if (written.step != SealStep::kSealed) {

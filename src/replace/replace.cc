@@ -103,6 +103,9 @@ ReplaceCode putInPlace(Input& input, const FileIdentity& certified, Progress& pr
     case Swap::Kind::kNewMoved:
       say(text::kOutputChanged);
       return failWithState(progress, ReplaceCode::kChanged);
+    case Swap::Kind::kLinkFound:
+      sayWithName(stagetext::kBecameLink, swap.link, stagetext::kBecameLinkEnd);
+      return failWithState(progress, ReplaceCode::kChanged);
     default:
       break;
   }
@@ -110,6 +113,10 @@ ReplaceCode putInPlace(Input& input, const FileIdentity& certified, Progress& pr
   switch (swap.kind) {
     case Swap::Kind::kFailed:
       return failToReplace(progress, swap.error);
+    case Swap::Kind::kLinkLeft:
+      progress.databaseIsLink = true;
+      say(text::kLinkLeft);
+      return failWithState(progress, ReplaceCode::kChanged);
     case Swap::Kind::kCannotSwapBack:
       progress.replaced = true;
       say(text::kCannotSwapBack);
@@ -214,6 +221,12 @@ ReplaceCode replaceWithOutput() {
   const ReplaceCode cleaned =
       loadAndCleanAgain(kInputStage, stagetext::kCleaningAgain, kNoMemoryForClean, input, again);
   if (cleaned != ReplaceCode::kDone) return cleaned;
+  // Loaded through a link put under its name after the first look, it is
+  // not the database's own file.
+  if (isLink(kInputFileName)) {
+    return fail(refusal(ReplaceCode::kInputNotLoaded, text::kInputIsALink));
+  }
+  sayIfWriterUnchecked(input.file, kInputFileName);
   const CleanedImage& clean = again.clean;
   uint8_t* const window = again.window.get();
   // Certified as qrvsetcount does, its count bytes aside; then the count it

@@ -15,7 +15,9 @@ void sayWithName(const char* before, const std::string& name, const char* after)
 }
 
 ReplaceCode failWithState(const Progress& progress, ReplaceCode code) {
-  say(progress.replaced ? text::kStateReplaced : text::kStateNotReplaced);
+  if (!progress.databaseIsLink) {
+    say(progress.replaced ? text::kStateReplaced : text::kStateNotReplaced);
+  }
   if (progress.backupWrittenInPlace) {
     sayWithName(text::kStateBackup, progress.backup, text::kStateBackupWritten);
   } else if (!progress.backup.empty()) {
@@ -92,11 +94,21 @@ ReplaceCode reportBackup(const BackupResult& result, const BackupTexts& texts, P
       made = result.name;
       sayWithName(text::kBackupNotTheFile, result.name, text::kBackupNotTheFileEnd);
       return failWithState(progress, ReplaceCode::kChanged);
+    case BackupResult::kBecameLink:
+      sayWithName(stagetext::kBecameLink, result.name, stagetext::kBecameLinkEnd);
+      return failWithState(progress, ReplaceCode::kChanged);
     case BackupResult::kNoFreeName:
       sayWithName(text::kNoFreeName, result.name, text::kNoFreeNameEnd);
       return failWithState(progress, texts.failed);
   }
   return texts.failed;
+}
+
+void sayIfWriterUnchecked(const WholeFile& file, const std::string& name) {
+  if (file.writerCheck == WriterCheck::kMade) return;
+  sayWithName(text::kWriterNotChecked, name,
+              file.writerCheck == WriterCheck::kNotOwner ? text::kWriterNotCheckedNotOwner
+                                                         : text::kWriterNotCheckedNoLeases);
 }
 
 ReplaceCode sayDone(const Progress& progress, int32_t count) {

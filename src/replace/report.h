@@ -27,6 +27,9 @@ struct Progress {
   bool autosaveWasNewer = false;
   bool autosaveByHand = false;
   bool replaced = false;  // Qrvdata.sds is the clean
+  // Qrvdata.sds is a link another program put there (its own line says it):
+  // neither the old database nor the clean stands under it.
+  bool databaseIsLink = false;
 };
 
 // Writes `before`, then `name` (a path the program did not write, as it
@@ -59,6 +62,10 @@ extern const BackupTexts kAutosaveBackup;
 // of its failure, whose cause and state it said.
 ReplaceCode reportBackup(const BackupResult& result, const BackupTexts& texts, Progress& progress,
                          std::string& made);
+
+// Says, before anything changes, that the check for a writer holding the
+// file `name`, loaded as `file`, open could not be made, and why.
+void sayIfWriterUnchecked(const WholeFile& file, const std::string& name);
 
 // The closing lines of a run that finished; returns kDone.
 ReplaceCode sayDone(const Progress& progress, int32_t count);

@@ -197,6 +197,13 @@ inline constexpr char kNameAndReason[] = ": ";
 inline constexpr char kCopyMoved[] =
     "Fatal:  The backup's copy changed after it was checked: another program wrote,\n"
     "        replaced or removed it. Find that program, then run this again.\n";
+// After stagetext::kBecameLink and the final name, on a disk that cannot
+// swap two names: the link took that name as the copy was renamed.
+inline constexpr char kLinkLeftEnd[] =
+    "\n"
+    "        It took that name as the backup's copy was renamed to it, on a disk that\n"
+    "        cannot swap two names: the copy is where the link leads. Find that program,\n"
+    "        let it end, put the copy there in place of the link, then run this again.\n";
 inline constexpr char kCannotPutBack[] =
     "Fatal:  Couldn't swap the server's new file back under its name: it is\n        ";
 inline constexpr char kCannotPutBackEnd[] =

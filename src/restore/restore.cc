@@ -141,6 +141,10 @@ Code judgeAutosave(Found& found) {
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveIsALink));
     case AutosaveRefused::kIsTheDatabase:
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveIsTheDatabase));
+    case AutosaveRefused::kFolderHeld:
+      return fail(refusal(Code::kAutosaveNotUsable, stagetext::kAutosaveFolderHeld));
+    case AutosaveRefused::kLockInTheWay:
+      return fail(refusal(Code::kAutosaveNotUsable, stagetext::kAutosaveLockInTheWay));
     default:
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveNotUsable));
   }

@@ -75,6 +75,16 @@ Code putBack(const PutBack& put, uint8_t* window, bool& swappedIn) {
     case Swap::Kind::kNewMoved:
       say(text::kCopyMoved);
       return Code::kChanged;
+    case Swap::Kind::kLinkFound:
+      // Nothing changed, or swapped back: under the copy's name is the copy,
+      // or a link put there, which goes too.
+      removeName(copy.c_str());
+      sayWithName(stagetext::kBecameLink, swap.link, stagetext::kBecameLinkEnd);
+      return Code::kChanged;
+    case Swap::Kind::kLinkLeft:
+      // No exchange here: the link took the final name and leads to the copy.
+      sayWithName(stagetext::kBecameLink, finalName, text::kLinkLeftEnd);
+      return Code::kChanged;
     case Swap::Kind::kOldMoved:
     case Swap::Kind::kOldChanged:
     case Swap::Kind::kOldHeld:

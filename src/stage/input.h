@@ -12,6 +12,8 @@
 #include "io/file_identity.h"
 #include "io/folder_lock.h"
 #include "io/frame.h"
+#include "io/name_changes.h"
+#include "io/sealed_file.h"
 #include "io/whole_file.h"
 #include "scan/census.h"
 #include "scan/header.h"
@@ -242,11 +244,25 @@ struct FolderHold {
 
 // Takes the current folder into `hold` before anything is read. Returns
 // `passed`, silently also where the folder cannot be locked, or the code of
-// `taken` when another run holds it.
+// `taken` when another run holds it or (Windows) a name in the way would
+// turn the lock off. Once it is held, a leftover Qrvdata.out.tmp goes.
 template <typename Code>
 Code holdThisFolder(FolderHold& hold, Refusal<Code> taken, Code passed) {
-  return lockThisFolder(kLockFileName, hold.handle) == FolderLock::kTakenByAnother ? fail(taken)
-                                                                                   : passed;
+  switch (lockThisFolder(kLockFileName, hold.handle)) {
+    case FolderLock::kTakenByAnother:
+      return fail(taken);
+    case FolderLock::kNameInTheWay:
+      return fail(refusal(taken.code, stagetext::kLockInTheWay));
+    case FolderLock::kHeld:
+      // Held, no other run is making it: whatever stands under the new
+      // file's name (a stopped run's, or a link planted there) goes, also
+      // in a run that writes nothing.
+      removeName(newFileNameFor(kOutputFileName).c_str());
+      return passed;
+    case FolderLock::kNotPossible:
+      break;
+  }
+  return passed;
 }
 
 }  // namespace qrv

@@ -10,8 +10,36 @@ namespace qrv::stagetext {
 // Another run holds the folder (stage/input.h: holdThisFolder); said
 // before anything is read.
 inline constexpr char kFolderInUse[] =
-    "Fatal:  Another qrvclean, qrvsetcount or qrvreplace is running in this folder.\n"
-    "        Nothing was read or written. Wait for it to end, then run this again.\n";
+    "Fatal:  Another program holds this folder, most likely a second qrvclean,\n"
+    "        qrvsetcount, qrvreplace or qrvrestore. Nothing was read or written. Wait for\n"
+    "        it to end, then run this again.\n";
+// Windows: Qrvdata.lock is there but cannot be opened as the lock.
+inline constexpr char kLockInTheWay[] =
+    "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a\n"
+    "        second run out (it is a folder, or a file that may not be removed). Nothing\n"
+    "        was read or written. Move it away, then run this again.\n";
+
+// The autosave folder, said just before, is held by another program, or
+// (Windows) a name in the way of its lock.
+inline constexpr char kAutosaveFolderHeld[] =
+    "Fatal:  Another program holds the autosave folder, most likely a run in another\n"
+    "        database folder that shares it. Nothing was changed. Wait for it to end,\n"
+    "        then run this again.\n";
+inline constexpr char kAutosaveLockInTheWay[] =
+    "Fatal:  Qrvdata.lock in the autosave folder cannot be opened as the lock that\n"
+    "        keeps a second run out (it is a folder, or a file that may not be removed).\n"
+    "        Nothing was changed. Move it away, then run this again.\n";
+
+// A name this run had checked, found a link (looked at, never followed)
+// after a step: another program moved the file away and put a link to it
+// in its place. The name follows, then kBecameLinkEnd.
+inline constexpr char kBecameLink[] =
+    "Fatal:  Another program moved a file this run had checked away, and put a link\n"
+    "        (a symbolic link or a junction) in its place: ";
+inline constexpr char kBecameLinkEnd[] =
+    "\n"
+    "        Links are never followed, and that step was undone. Find that program, let\n"
+    "        it end, then run this again.\n";
 
 // The header's count of a database, then the count of its tags.
 inline constexpr char kHeaderCount[] = "Info:   Database object count: {count}\n";
@@ -70,6 +98,17 @@ inline constexpr char kNewFileLost[] =
     "Fatal:  Another program removed or replaced {new} while it was being\n"
     "        written; that name is left as it is. Find that program (this one, run again\n"
     "        in another window?), let it end, then run this again.\n";
+// A link (looked at, never followed) found in place of the new file just as
+// it took the final name, or in place of the old file under the final name.
+inline constexpr char kNewBecameLink[] =
+    "Fatal:  Another program put a link (a symbolic link or a junction) in place of\n"
+    "        {new} as it took its final name. Links are never followed:\n"
+    "        that link is removed. Find that program, let it end, then run this again.\n";
+inline constexpr char kOldBecameLink[] =
+    "Fatal:  Another program put a link (a symbolic link or a junction) in place of\n"
+    "        {final} while its replacement was being written. Links are\n"
+    "        never followed: it is left as it is. Find that program, let it end, then\n"
+    "        run this again.\n";
 inline constexpr char kOldChanged[] =
     "Fatal:  Another program (the server?) wrote {final}, or holds it open to\n"
     "        write, while its replacement was being written. It is left as it is. Stop\n"

@@ -116,6 +116,10 @@ void sayStop(const SealStop& stop, const char* finalName, const char* what) {
       return say(stagetext::kNewFileLost, {}, names);
     case SealStep::kOldChanged:
       return say(stagetext::kOldChanged, {}, names);
+    case SealStep::kNewBecameLink:
+      return say(stagetext::kNewBecameLink, {}, names);
+    case SealStep::kOldBecameLink:
+      return say(stagetext::kOldBecameLink, {}, names);
     default:
       break;
   }
