@@ -148,7 +148,6 @@ const std::vector<GuideLine> kLines = {
      {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}, {"qrvrestore", -4}}},
     {"Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a",
      {{"qrvclean", -1}, {"qrvsetcount", -3}, {"qrvreplace", -5}, {"qrvrestore", -4}}},
->>>>>>> 2ef693c (Names swapped for links during a run, a writer check that cannot be made, a shared autosave folder, a lock turned off by a name: a backup is a second name of the open file itself (linkat of /proc/self/fd) or, linked by name, looked at after and removed when it is a link of a link; the last exchange of Qrvdata.sds and of the autosave checked after by identity, links looked at, and swapped back with its own line; a lease that cannot be had said before anything changes; the autosave folder held as the database folder is; on Windows a Qrvdata.lock that cannot be the lock refused; the held folder's line names what is known, a leftover Qrvdata.out.tmp removed by every program once the folder is held, the link probe's names in the guide; seams move a name and put a link in its place, with a row for each step)
     {"Fatal:  Qrvdata.out is not a regular file (a folder, pipe or device, or a link to one).",
      {{"qrvclean", -6}, {"qrvsetcount", -1}, {"qrvreplace", -2}}},
     {"Fatal:  Qrvdata.sds changed while it was being cleaned: another program (the",

@@ -314,10 +314,9 @@ TEST(OneRun, TwoDatabaseFoldersSharingOneAutosaveFolderNeverMeetThere) {
           run.out,
           "Info:   The autosave folder is\n        " + fs::canonical(autosave).string() +
               "\n"
-              "Fatal:  Another program holds the autosave folder, most likely qrvreplace run in\n"
-              "        another database folder that shares it. Nothing was changed. Wait for it "
-              "to\n"
-              "        end, then run this again.\n" +
+              "Fatal:  Another program holds the autosave folder, most likely a run in another\n"
+              "        database folder that shares it. Nothing was changed. Wait for it to end,\n"
+              "        then run this again.\n" +
               errorLine(-8) + kPrompt))
           << run.out;
       EXPECT_EQ(readFile(second + "/Qrvdata.sds"), d.oldDb);
@@ -346,6 +345,39 @@ TEST(OneRun, TwoDatabaseFoldersSharingOneAutosaveFolderNeverMeetThere) {
   }
   EXPECT_GT(stopped, 3) << "the stops reached too few steps";
   std::printf("a second run kept out of the shared autosave folder %d times\n", stopped);
+}
+
+// The autosave folder held by another program (as a run in another database
+// folder that shares it holds it): qrvreplace and qrvrestore, which change
+// it, refuse at once and change nothing; freed, each finishes.
+TEST(OneRun, AHeldAutosaveFolderIsRefusedByTheProgramsThatChangeIt) {
+  for (const Program& p : kPrograms) {
+    if (p.step != Step::kReplace && p.step != Step::kRestore) continue;
+    SCOPED_TRACE(p.name);
+    Server s;
+    makeServer(s, p.step);
+    const std::map<std::string, Bytes> before = filesOf(s);
+    RunResult refused;
+    {
+      const FolderHold hold(s.autosave);
+      refused = runProgram(p.path, s.db);
+    }
+    const int code = p.step == Step::kReplace ? -8 : -7;
+    EXPECT_EQ(refused.status, code & 0xFF) << refused.out;
+    EXPECT_TRUE(endsWith(
+        refused.out,
+        fs::canonical(s.autosave).string() +
+            "\n"
+            "Fatal:  Another program holds the autosave folder, most likely a run in another\n"
+            "        database folder that shares it. Nothing was changed. Wait for it to end,\n"
+            "        then run this again.\n" +
+            errorLine(code) + kPrompt))
+        << refused.out;
+    EXPECT_EQ(differences(before, filesOf(s)), "") << "a refused run changed the folders";
+    const RunResult run = runProgram(p.path, s.db);
+    EXPECT_EQ(run.status, 0) << run.out;
+    expectDone(s, p.step, "after the run with the autosave folder free");
+  }
 }
 
 TEST(OneRun, AKilledHolderFreesTheFolder) {

@@ -684,5 +684,56 @@ TEST(Restore, AFailureLeavesWhatItSays) {
   }
 }
 
+// A name the run checked is moved away and a symbolic link to it put in its
+// place just before the database's swap (QRV_MOVE_INPUT=link): the backup's
+// copy, or Qrvdata.sds itself. The swap is undone and said, no name the run
+// gave is a link, and with the moved file put back a run again goes back.
+TEST(Restore, ANameSwappedForALinkIsUndoneAndSaid) {
+  for (const char* moved : {"Qrvdata.sds.tmp", "Qrvdata.sds"}) {
+    SCOPED_TRACE(moved);
+    Scene s;
+    makeScene(s, Layout::kFile);
+    const RunResult r = restore(s, {{"QRV_MOVE_INPUT_AT", "swap-database"},
+                                    {"QRV_MOVE_INPUT", "link"},
+                                    {"QRV_MOVE_FILE", moved}});
+    const std::string end =
+        std::string(
+            "Fatal:  Another program moved a file this run had checked away, and put a link\n"
+            "        (a symbolic link or a junction) in its place: ") +
+        moved +
+        "\n"
+        "        Links are never followed, and that step was undone. Find that program, let\n"
+        "        it end, then run this again.\n"
+        "        Qrvdata.sds is still the cleaned database.\n"
+        "        Qrvdata.out holds the cleaned database.\n"
+        "        The autosave folder's Qrvdata.sds is the old autosave again.\n"
+        "        The backups are as they were.\n"
+        "        Run this again once the cause is mended: it finishes the job.\n"
+        "Fatal:  Error (-9) encountered. Shutting down.\n\nPress any key to exit...";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+    EXPECT_EQ(r.status, -9 & 0xFF);
+    const std::string away = s.file(std::string(moved) + ".moved");
+    Files db = {{"Qrvdata.out", s.clean}, {kBackup, s.oldDb}};
+    if (std::string(moved) == "Qrvdata.sds") {
+      db["Qrvdata.sds"] = Bytes{'-', '>'};
+      db["Qrvdata.sds.moved"] = s.clean;
+    } else {
+      db["Qrvdata.sds"] = s.clean;
+      db["Qrvdata.sds.tmp.moved"] = s.oldDb;
+    }
+    EXPECT_EQ(filesIn(s.db), db);
+    // The other program's doing undone by hand: the run again goes back.
+    if (std::string(moved) == "Qrvdata.sds") {
+      fs::remove(s.file("Qrvdata.sds"));
+      fs::rename(away, s.file("Qrvdata.sds"));
+    } else {
+      fs::remove(away);
+    }
+    const RunResult again = restore(s);
+    EXPECT_EQ(again.status, 0) << again.out;
+    expectGoneBack(s);
+  }
+}
+
 }  // namespace
 }  // namespace qrv::test

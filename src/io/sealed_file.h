@@ -17,7 +17,11 @@
 //             given its access, and closed (a second handle keeps its
 //             number until the end);
 //   commit    the scratch file takes the final name (rename, replace, or
-//             exchange and the old file asked about, as SealOptions says);
+//             exchange and the old file asked about, as SealOptions says),
+//             and the final name is looked at after, links not followed:
+//             it must be the file written, and an exchanged old file no
+//             link, or the step is undone where it can be (kNewBecameLink,
+//             kOldBecameLink);
 //   rollback  on any stop after create, the scratch file is removed.
 //
 // The scratch file's states, and who removes it in each:
@@ -30,7 +34,8 @@
 //              kWithdrawn, kRename) rolls it back; a kill leaves it to the
 //              next sealing's create.
 //   lost       its name no longer holds the file written (kNewFileLost):
-//              whatever is there now is another program's, and stays.
+//              whatever is there now is another program's, and stays; a
+//              link there is no one's file, and goes (kNewBecameLink).
 //   swapped    after an exchange the scratch name holds the old file: an
 //              interruption or a kill leaves it, for the next create to
 //              remove: a caller that exchanges has backed the old file up
@@ -39,7 +44,6 @@
 //              standing, the names are swapped back and the scratch file
 //              removed (kOldChanged); should the swap back fail, both stay
 //              as they are, the new file under the final name.
-#pragma once
 #pragma once
 
 #include <cstdint>

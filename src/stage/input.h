@@ -13,7 +13,6 @@
 #include "io/folder_lock.h"
 #include "io/frame.h"
 #include "io/name_changes.h"
-#include "io/sealed_file.h"
 #include "io/whole_file.h"
 #include "scan/census.h"
 #include "scan/header.h"
@@ -252,7 +251,7 @@ Code holdThisFolder(FolderHold& hold, Refusal<Code> taken, Code passed) {
     case FolderLock::kTakenByAnother:
       return fail(taken);
     case FolderLock::kNameInTheWay:
-      return fail(refusal(taken.code, stagetext::kLockInTheWay));
+      return fail(Refusal<Code>{taken.code, stagetext::kLockInTheWay, taken.codeLine});
     case FolderLock::kHeld:
       // Held, no other run is making it: whatever stands under the new
       // file's name (a stopped run's, or a link planted there) goes, also
