@@ -34,6 +34,7 @@ struct Terminal {
       if (chdir(dir.c_str()) != 0) _exit(120);
       setenv("QRVCLEAN", QRVCLEAN_PATH, 1);
       setenv("QRVSETCOUNT", QRVSETCOUNT_PATH, 1);
+      setenv("QRV_SEAMS", QRV_SEAMS_PATH, 1);
       execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
       _exit(121);
     }
@@ -105,6 +106,16 @@ TEST(KeyWait, WaitsForOneKeyWithoutEchoAndRestoresTheTerminal) {
     EXPECT_NE(after.find("[left:" + c.left + "]"), std::string::npos) << c.name << ": " << after;
     EXPECT_EQ(readFile(dir.file("before")), readFile(dir.file("after"))) << c.name;
   }
+}
+
+// The end of the terminal's input ends the wait, also while errno still
+// holds the EINTR of a read before it: the run ends with its own code.
+TEST(KeyWait, EndOfInputAfterAnInterruptedReadEndsTheWait) {
+  TempDir dir;
+  Terminal term(dir.path,
+                "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=\"$QRV_SEAMS\" "
+                "QRV_TTY_END=eintr \"$QRVCLEAN\"; echo \"[rc=$?]\"");
+  EXPECT_TRUE(term.waitFor("[rc=255]")) << term.screen;
 }
 
 // qrvsetcount waits the same way, after a success and after a refusal.

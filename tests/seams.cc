@@ -75,6 +75,12 @@
 //                      makes it once it is continued (SIGCONT)
 //   QRV_NO_FLOCK       "1": no folder can be locked (ENOLCK), as on a file
 //                      system or share without such locks
+//   QRV_SPLIT_READS    N: every read of a regular file returns at most N
+//                      bytes, short of its end, as a read cut short by a
+//                      signal or by a network file system
+//   QRV_TTY_END        "eintr": the first read of a terminal fails with
+//                      EINTR, and every later one finds the end of its input
+//                      (0), leaving errno as the first left it
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -333,6 +339,17 @@ int close(int fd) {
 
 ssize_t read(int fd, void* into, size_t n) {
   static const auto next = real<ssize_t (*)(int, void*, size_t)>("read");
+  if (is("QRV_TTY_END", "eintr") && isatty(fd)) {
+    static std::atomic<bool> interrupted{false};
+    if (interrupted.exchange(true)) return 0;
+    errno = EINTR;
+    return -1;
+  }
+  if (const char* split = std::getenv("QRV_SPLIT_READS"); split != nullptr) {
+    struct stat info {};
+    const auto most = static_cast<size_t>(std::strtol(split, nullptr, 10));
+    if (most > 0 && n > most && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) n = most;
+  }
   if (isNewFile(fd) && failsCall("read")) return -1;
   const ssize_t got = next(fd, into, n);
   if (got > 0 && isNewFile(fd) && is("QRV_FAIL_CALL", "corrupt")) static_cast<char*>(into)[0] ^= 1;

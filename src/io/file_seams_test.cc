@@ -17,6 +17,7 @@
 #include "io/folders.h"
 #include "io/link_probe.h"
 #include "io/name_changes.h"
+#include "io/reading.h"
 #include "io/sealed_file.h"
 #include "io/test_files.h"
 
@@ -47,6 +48,29 @@ std::vector<std::string> namesIn(const iotest::TempDir& dir) {
   std::erase_if(names, [](const std::string& n) { return n == "." || n == ".."; });
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A read cut short of the file's end is no end: readFromFile reads on until
+// it has all it was asked for, or the file ends.
+TEST(ReadFromFile, ReadsOnAfterAShortRead) {
+  iotest::TempDir dir;
+  const Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  iotest::writeFile(dir.file("data"), bytes);
+  const struct {
+    int64_t asked;
+    int64_t got;
+  } kCases[] = {{10, 10}, {7, 7}, {3, 3}, {16, 10}};
+  for (const auto& c : kCases) {
+    const SeamsSet seams(Switches{{"QRV_SPLIT_READS", "3"}});
+    FileKind failure = FileKind::kRegular;
+    const FileHandle file = openForReading(dir.file("data").c_str(), failure);
+    ASSERT_TRUE(isOpen(file));
+    Bytes got(16);
+    EXPECT_EQ(readFromFile(file, got.data(), c.asked), c.got) << c.asked;
+    got.resize(static_cast<size_t>(c.got));
+    EXPECT_EQ(got, Bytes(bytes.begin(), bytes.begin() + c.got)) << c.asked;
+    closeFile(file);
+  }
 }
 
 const Switches kLikeExFat = {{"QRV_FAIL_NOREPLACE", "EINVAL"}, {"QRV_FAIL_LINK", "EPERM"}};

@@ -334,7 +334,12 @@ TEST(SealNewFile, GivenTheAccessOfTheFileItStandsFor) {
     mode_t mode;
     uid_t owner;
     gid_t group;
-  } kCases[] = {{0640, 1234, 1234}, {0600, 1234, 4321}, {0444, 0, 0}, {0755, 0, 1234}};
+  } kCases[] = {{0640, 1234, 1234},
+                {0600, 1234, 4321},
+                {0444, 0, 0},
+                {0755, 0, 1234},
+                // The owner alone differs from the new file's (root's): it moves too.
+                {0640, 1234, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message()
                  << std::oct << c.mode << std::dec << " " << c.owner << ":" << c.group);
