@@ -6,35 +6,63 @@
 #include "io/platform-win32.h"
 
 namespace qrv {
+namespace {
+
+// Whether a run could write in the folder of `name` at all: a scratch file
+// that goes as it closes tells (a read-only folder, share or disk cannot
+// take it).
+bool folderTakesFiles(const std::string& name) {
+  const std::wstring probe = win32::pathOf((name + ".tmp").c_str());
+  const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (made == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(made);
+  return true;
+}
+
+// A lock file that is there already: another run's (held without sharing),
+// a leftover of ours (empty: a run the system stopped), or something that
+// is not ours to hold or remove (a folder, a link, a file with bytes in it).
+FolderLock holdExisting(const std::string& name, FileHandle& held) {
+  const std::wstring path = win32::pathOf(name.c_str());
+  const HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return FolderLock::kTakenByAnother;
+    const bool there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return there && folderTakesFiles(name) ? FolderLock::kNameInTheWay : FolderLock::kNotPossible;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ours =
+      GetFileInformationByHandle(lock, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+      info.nFileSizeHigh == 0 && info.nFileSizeLow == 0;
+  if (!ours) {
+    CloseHandle(lock);
+    return folderTakesFiles(name) ? FolderLock::kNameInTheWay : FolderLock::kNotPossible;
+  }
+  // Held as the lock all the same, and left as it was found.
+  held = win32::fileOf(lock);
+  return FolderLock::kHeld;
+}
+
+}  // namespace
 
 FolderLock lockFolder(const char* folder, const char* lockFile, FileHandle& held) {
   const std::string name =
       std::string(folder) == "." ? lockFile : std::string(folder) + "\\" + lockFile;
-  const std::wstring path = win32::pathOf(name.c_str());
-  // Closed by the system however the process ends, and the file with it. A
-  // link is opened as itself: followed, its target would be the lock, and
-  // removed as it closes.
+  // Made new, it is ours: closed by the system however the process ends,
+  // and the file with it. Only a file this run made is ever removed so: a
+  // link there, followed (as Wine follows a POSIX one), would take its
+  // target with it.
   const HANDLE lock = CreateFileW(
-      path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+      win32::pathOf(name.c_str()).c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (lock != INVALID_HANDLE_VALUE) {
     held = win32::fileOf(lock);
     return FolderLock::kHeld;
   }
-  if (GetLastError() == ERROR_SHARING_VIOLATION) return FolderLock::kTakenByAnother;
-  // A name there that cannot be opened as the lock (a folder, a file that
-  // may not be removed) would turn the lock off for every run: refused,
-  // unless the folder may not be written at all (a read-only folder, share
-  // or disk), where no run could change anything: a scratch file that goes
-  // as it closes tells. With nothing there, the folder may not be written:
-  // the run goes on as without the lock.
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return FolderLock::kNotPossible;
-  const std::wstring probe = win32::pathOf((name + ".tmp").c_str());
-  const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (made == INVALID_HANDLE_VALUE) return FolderLock::kNotPossible;
-  CloseHandle(made);
-  return FolderLock::kNameInTheWay;
+  return holdExisting(name, held);
 }
 
 }  // namespace qrv

@@ -12,8 +12,8 @@ enum class FolderLock {
   kHeld,            // this process holds it
   kTakenByAnother,  // another process holds it
   kNotPossible,     // the system cannot lock this folder: the run goes on without it
-  // Windows: something stands under the lock file's name that cannot be
-  // opened as the lock (a folder, a file that may not be removed), in a
+  // Windows: something stands under the lock file's name that is not ours
+  // to hold or remove (a folder, a link, a file with something in it), in a
   // folder a run could write: refused, as it would turn the lock off.
   kNameInTheWay,
 };
@@ -22,9 +22,11 @@ enum class FolderLock {
 // is closed (closeFile) or the process ends: the system frees it however the
 // process ends, a kill included, and nothing is left to undo. POSIX locks
 // the folder itself (flock) and makes no file; Windows, which cannot lock a
-// folder that way, makes `lockFile` in it, open with no sharing, and removes
-// it as the handle closes; a link under that name is opened as itself, never
-// followed. `held` is open only with kHeld.
+// folder that way, makes `lockFile` in it new, open with no sharing, and
+// removes it as the handle closes. One found there already is held only
+// when it is empty (a run the system stopped left it), and left as it was;
+// nothing a run did not make is ever removed. `held` is open only with
+// kHeld.
 FolderLock lockFolder(const char* folder, const char* lockFile, FileHandle& held);
 
 // lockFolder of the current folder.

@@ -16,8 +16,8 @@ inline constexpr char kFolderInUse[] =
 // Windows: Qrvdata.lock is there but cannot be opened as the lock.
 inline constexpr char kLockInTheWay[] =
     "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a\n"
-    "        second run out (it is a folder, or a file that may not be removed). Nothing\n"
-    "        was read or written. Move it away, then run this again.\n";
+    "        second run out (it is a folder, a link, or a file with something in it).\n"
+    "        Nothing was read or written. Move it away, then run this again.\n";
 
 // The autosave folder, said just before, is held by another program, or
 // (Windows) a name in the way of its lock.
@@ -27,8 +27,8 @@ inline constexpr char kAutosaveFolderHeld[] =
     "        then run this again.\n";
 inline constexpr char kAutosaveLockInTheWay[] =
     "Fatal:  Qrvdata.lock in the autosave folder cannot be opened as the lock that\n"
-    "        keeps a second run out (it is a folder, or a file that may not be removed).\n"
-    "        Nothing was changed. Move it away, then run this again.\n";
+    "        keeps a second run out (it is a folder, a link, or a file with something in\n"
+    "        it). Nothing was changed. Move it away, then run this again.\n";
 
 // A name this run had checked, found a link (looked at, never followed)
 // after a step: another program moved the file away and put a link to it

@@ -428,6 +428,55 @@ held_case server-setcount qrvsetcount Qrvdata.sds Qrvdata.sds write 8000 253 \
 held_case server-replace qrvreplace Qrvdata.sds Qrvdata.sds write 8000 251 \
   "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?)." old
 
+# Something under Qrvdata.lock beside Qrvdata.sds (x86_64): a folder, or a
+# link to a file with bytes in it (which Wine follows), would turn the lock
+# off for every run, and is refused with its own line, left as it is (the
+# link's target too) and nothing written; an empty file, as a computer that
+# stopped leaves the lock, is held as the lock and left.
+lock_case() {  # name, program, folder|link|empty, expected status, expected words (grep -F)
+  local name=$1 program=$2 what=$3 want=$4 words=$5
+  local dir="$scratch/lock-$name"
+  mkdir -p "$dir"
+  "$gen" "$dir/Qrvdata.sds" --size 200000 --seed 41 >/dev/null
+  if [ "$program" = qrvsetcount ]; then
+    (cd "$dir" && setsid "$linux/qrvclean" </dev/null >/dev/null 2>&1) || true
+  fi
+  cp "$dir/Qrvdata.sds" "$dir/input.before"
+  [ -e "$dir/Qrvdata.out" ] && cp "$dir/Qrvdata.out" "$dir/output.before"
+  case $what in
+    folder) mkdir "$dir/Qrvdata.lock" ;;
+    link) printf 'not a lock' >"$dir/target" && ln -s "$dir/target" "$dir/Qrvdata.lock" ;;
+    empty) : >"$dir/Qrvdata.lock" ;;
+  esac
+  local status=0
+  (cd "$dir" && timeout 120 setsid "$wine" "$win64/$program.exe" </dev/null >out.txt 2>&1) || status=$?
+  local lock=gone output=same
+  [ -d "$dir/Qrvdata.lock" ] && lock=folder
+  [ -f "$dir/Qrvdata.lock" ] && lock=empty
+  [ -L "$dir/Qrvdata.lock" ] && lock=link
+  if [ -e "$dir/output.before" ]; then
+    cmp -s "$dir/output.before" "$dir/Qrvdata.out" || output=changed
+  elif [ -e "$dir/Qrvdata.out" ]; then
+    output=written
+  fi
+  local ok=no
+  [ "$lock" = "$what" ] && ok=yes
+  [ "$what" = empty ] || [ "$output" = same ] || ok=no
+  [ "$what" != link ] || [ "$(cat "$dir/target" 2>/dev/null)" = 'not a lock' ] || ok=no
+  cmp -s "$dir/input.before" "$dir/Qrvdata.sds" || ok=no
+  [ "$status" = "$want" ] && grep -qF -- "$words" "$dir/out.txt" && [ "$ok" = yes ] \
+    && check "lock: $name: status $status, Qrvdata.lock $lock, Qrvdata.out $output" ok \
+    || { check "lock: $name: status $status (want $want), Qrvdata.lock $lock, Qrvdata.out $output" no
+         tail -8 "$dir/out.txt"; }
+}
+lock_case folder-clean qrvclean folder 255 \
+  "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a"
+lock_case folder-setcount qrvsetcount folder 253 \
+  "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a"
+lock_case link-clean qrvclean link 255 \
+  "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a"
+lock_case leftover-empty qrvclean empty 0 "Info:   Done!"
+
 # qrvreplace (x86_64) in a server's folders, db and saves/Auto Save, beside
 # the Linux build in a copy of them: the same transcript, the paths and the
 # backups' times masked, the same status, the same files. --autosave older
