@@ -380,6 +380,26 @@ TEST(OneRun, AHeldAutosaveFolderIsRefusedByTheProgramsThatChangeIt) {
   }
 }
 
+// A symbolic link planted under the new file's name, Qrvdata.out.tmp, is
+// removed by every program once it holds the folder, also by a run that
+// writes nothing (qrvsetcount beside a Qrvdata.out that has its count), and
+// what it leads to stays as it was.
+TEST(OneRun, AScratchNamePlantedAsALinkIsRemovedByEveryProgram) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    Server s;
+    // qrvsetcount where its count is there already: it writes nothing.
+    makeServer(s, p.step == Step::kSetCount ? Step::kReplace : p.step);
+    const std::string target = s.root.path + "/elsewhere";
+    writeFile(target, databases().oldDb);
+    fs::create_symlink(target, s.db + "/Qrvdata.out.tmp");
+    const RunResult run = runProgram(p.path, s.db);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(s.db + "/Qrvdata.out.tmp")));
+    EXPECT_EQ(readFile(target), databases().oldDb);
+  }
+}
+
 TEST(OneRun, AKilledHolderFreesTheFolder) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);

@@ -1127,6 +1127,24 @@ TEST(Replace, AWriterCheckThatCannotBeMadeIsSaid) {
   }
 }
 
+// The probe of whether a disk keeps links leaves its link when a removal
+// fails (an I/O error injected on unlink): the names the guide lists with
+// the scratch files, which the next run's probe removes first.
+TEST(Replace, AProbeLeftBehindIsRemovedByTheNextRun) {
+  World w;
+  makeWorld(w, AutosaveLayout::kFile);
+  const RunResult run = runReplacer(
+      w, withClock({{"QRV_NEW_FILE", "qrvlinkprobe.link.tmp"}, {"QRV_FAIL_CALL", "unlink-tmp"}}));
+  EXPECT_EQ(run.status, 0) << run.out;
+  ASSERT_TRUE(fileExists(w.file("qrvlinkprobe.link.tmp"))) << "the seam left no probe";
+  // Run again with nothing to do but look: the probe goes.
+  const RunResult again = runReplacer(w, withClock());
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_FALSE(fileExists(w.file("qrvlinkprobe.link.tmp")));
+  EXPECT_FALSE(fileExists(w.saved("qrvlinkprobe.link.tmp")));
+  EXPECT_FALSE(fileExists(w.file("qrvlinkprobe.tmp")));
+}
+
 // ---- A failing system call at each step ----
 
 struct FaultCase {

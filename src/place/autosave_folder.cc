@@ -23,6 +23,10 @@ AutosaveRefused loadAutosave(Autosave& autosave) {
   // A run stopped in the autosave's last step left its new file, or the old
   // autosave (its backup holds it) after their names were exchanged.
   removeName(newFileNameFor(autosave.file.c_str()).c_str());
+  // So did a probe for links whose removal failed.
+  for (const char* probe : {kLinkProbeLinkName, kLinkProbeFileName}) {
+    removeName(pathInFolder(autosave.folder, probe).c_str());
+  }
   if (isLink(autosave.file.c_str())) return AutosaveRefused::kIsALink;
   switch (identifyFile(autosave.file.c_str()).kind) {
     case FileKind::kMissing:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "io/file_handle.h"
@@ -244,7 +245,8 @@ struct FolderHold {
 // Takes the current folder into `hold` before anything is read. Returns
 // `passed`, silently also where the folder cannot be locked, or the code of
 // `taken` when another run holds it or (Windows) a name in the way would
-// turn the lock off. Once it is held, a leftover Qrvdata.out.tmp goes.
+// turn the lock off. Once it is held, the scratch files a stopped run left
+// beside Qrvdata.sds go.
 template <typename Code>
 Code holdThisFolder(FolderHold& hold, Refusal<Code> taken, Code passed) {
   switch (lockThisFolder(kLockFileName, hold.handle)) {
@@ -253,10 +255,14 @@ Code holdThisFolder(FolderHold& hold, Refusal<Code> taken, Code passed) {
     case FolderLock::kNameInTheWay:
       return fail(Refusal<Code>{taken.code, stagetext::kLockInTheWay, taken.codeLine});
     case FolderLock::kHeld:
-      // Held, no other run is making it: whatever stands under the new
-      // file's name (a stopped run's, or a link planted there) goes, also
-      // in a run that writes nothing.
-      removeName(newFileNameFor(kOutputFileName).c_str());
+      // Held, no other run is making them: whatever stands under the new
+      // file's name or the link probe's (a stopped run's, or a link planted
+      // there) goes, also in a run that writes nothing.
+      for (const std::string& scratch :
+           {newFileNameFor(kOutputFileName), std::string(kLinkProbeLinkName),
+            std::string(kLinkProbeFileName)}) {
+        removeName(scratch.c_str());
+      }
       return passed;
     case FolderLock::kNotPossible:
       break;
