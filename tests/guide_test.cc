@@ -138,6 +138,7 @@ const std::vector<GuideLine> kLines = {
      {{"qrvreplace", -8}, {"qrvrestore", -7}}},
     // A save at the last moment, found after the names were exchanged.
     {"Fatal:  Another program (the server?) wrote", {{"qrvreplace", -9}}},
+    {"Fatal:  Another program (the server?) saved", {{"qrvreplace", -9}}},
     {"Fatal:  Qrvdata.sds is open in another program that may write to it (the server?),",
      {{"qrvreplace", -9}}},
     {"Fatal:  Couldn't put the server's new Qrvdata.sds back under its name: it is",

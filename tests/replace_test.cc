@@ -1437,6 +1437,69 @@ TEST(Replace, ASaveAtTheLastMomentIsKept) {
   }
 }
 
+// The server saves by a rename just after the last exchange of the
+// autosave or of the database, onto the name the clean has just taken: the
+// save stays under it, never swapped back nor removed; the old file, backed
+// up, goes from the scratch name, and the lines say what stands.
+TEST(Replace, ASaveJustAfterTheLastExchangeStays) {
+  const struct {
+    const char* name;
+    bool autosave;
+    const char* lines;  // from the cause to the state of the autosave; %s: its folder
+  } kCases[] = {
+      {"the database", false,
+       "Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the\n"
+       "        server?) saved a new one. Stop the server, then run qrvclean again.\n"
+       "        Qrvdata.sds is the file saved under its name just after the cleaned database\n"
+       "        took it: that save is left as it is, and the cleaned database is gone.\n"
+       "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is the cleaned database.\n"},
+      {"the autosave", true,
+       "Fatal:  Another program (the server?) saved %s/Qrvdata.sds again just as its\n"
+       "        replacement took that name. Its save is left as it is, and %s/Qrvdata.sds.tmp,\n"
+       "        if it is there, is the file as it was before. Stop that program, then run\n"
+       "        this again.\n"
+       "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
+       "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+       "        The autosave folder's Qrvdata.sds is left to the server (see above).\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    makeWorld(w, AutosaveLayout::kFile);
+    const std::string moved = c.autosave ? w.saved("Qrvdata.sds") : "Qrvdata.sds";
+    const RunResult run = runReplacer(
+        w, withClock({{"QRV_MOVE_INPUT_AT", c.autosave ? "swapped-autosave" : "swapped-database"},
+                      {"QRV_MOVE_INPUT", "replace"},
+                      {"QRV_MOVE_FILE", moved}}));
+    EXPECT_TRUE(endsWith(
+        run.out, fill(std::string(c.lines) + "        Run this again once the cause is mended: it "
+                                             "finishes the job.\n"
+                                             "Fatal:  Error (-9) encountered. Shutting down.\n"
+                                             "\nPress any key to exit...",
+                      w)))
+        << run.out;
+    EXPECT_EQ(run.status, -9 & 0xFF);
+    // The save: the clean with a change, under the name the clean took.
+    const Bytes save = readFile(c.autosave ? w.saved("Qrvdata.sds") : w.file("Qrvdata.sds"));
+    EXPECT_NE(save, w.clean);
+    EXPECT_EQ(save.size(), w.clean.size()) << "not the seam's save";
+    EXPECT_EQ(readFile(w.file(kBackup)), w.oldDb);
+    EXPECT_EQ(readFile(w.saved(kBackup)), w.oldAutosave);
+    EXPECT_FALSE(fileExists(w.saved("Qrvdata.sds.tmp")));
+    EXPECT_FALSE(fileExists(w.file("Qrvdata.out.tmp")));
+    if (c.autosave) {
+      EXPECT_EQ(readFile(w.file("Qrvdata.sds")), w.oldDb);
+      EXPECT_EQ(readFile(w.file("Qrvdata.out")), w.clean);
+    } else {
+      EXPECT_EQ(readFile(w.saved("Qrvdata.sds")), w.clean);
+      EXPECT_FALSE(fileExists(w.file("Qrvdata.out")));
+    }
+  }
+}
+
 // A folder's names, links looked at, not followed: a link shows as "->"
 // and its target, a file as the world it holds.
 std::map<std::string, std::string> namesIn(const World& w, const std::string& folder) {

@@ -616,6 +616,31 @@ TEST(Restore, AFailureLeavesWhatItSays) {
        "        The autosave folder's Qrvdata.sds is the old autosave again.\n",
        -9,
        true},
+      // The save lands just after the exchange, on the copy's new name: it
+      // stays, and neither the swap back nor a removal takes it away.
+      {"a save by a rename just after the database's swap",
+       {{"QRV_MOVE_INPUT_AT", "swapped-database"}, {"QRV_MOVE_INPUT", "replace"}},
+       "Fatal:  Qrvdata.sds changed while this ran: the server is running, or saved at\n"
+       "        the last moment. It is left as it is. Stop the server, then run this again.\n"
+       "        Qrvdata.sds is the file saved under its name at the last moment.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is the old autosave again.\n",
+       -9,
+       true},
+      {"a save by a rename just after the autosave's swap",
+       {{"QRV_MOVE_INPUT_AT", "swapped-autosave"},
+        {"QRV_MOVE_INPUT", "replace"},
+        {"QRV_MOVE_FILE", "../saves/Auto Save/Qrvdata.sds"}},
+       "Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is\n"
+       "        running, or saved at the last moment. It is left as it is. Stop the server,\n"
+       "        then run this again.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is the file saved under its name at the\n"
+       "        last moment.\n",
+       -9,
+       true,
+       true},
       {"the database held open to write at the last moment",
        {{"QRV_MOVE_INPUT_AT", "swap-database"}, {"QRV_MOVE_INPUT", "hold"}},
        "Fatal:  Qrvdata.sds changed while this ran: the server is running, or saved at\n"

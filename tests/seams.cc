@@ -8,7 +8,10 @@
 //                      "close" (the new file's close, after its read-back)
 //                      "swap-autosave", "swap-database" (just before the
 //                      exchange of the autosave's, or the database's, last
-//                      step), "rename-database" (just before a plain
+//                      step), "swapped-autosave", "swapped-database"
+//                      (just after that exchange, so that a save by
+//                      "replace" lands on the new file's name),
+//                      "rename-database" (just before a plain
 //                      rename of Qrvdata.out, where there is no exchange),
 //                      "backup" (just before a hard link to a backup's name)
 //   QRV_MOVE_FILE      the file QRV_MOVE_INPUT changes, by default
@@ -434,11 +437,13 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
   }
   if (isNewFileName(from) && failsCall("rename")) return -1;
   if (endsWith(std::string(from), "Qrvdata.out") && failsCall("rename-out")) return -1;
-  if ((flags & RENAME_EXCHANGE) != 0) {
-    moveInputAt(endsWith(std::string(to), "Auto Save/Qrvdata.sds") ? "swap-autosave"
-                                                                   : "swap-database");
+  const bool autosave = endsWith(std::string(to), "Auto Save/Qrvdata.sds");
+  if ((flags & RENAME_EXCHANGE) != 0) moveInputAt(autosave ? "swap-autosave" : "swap-database");
+  const int result = next(fromFolder, from, toFolder, to, flags);
+  if (result == 0 && (flags & RENAME_EXCHANGE) != 0) {
+    moveInputAt(autosave ? "swapped-autosave" : "swapped-database");
   }
-  return next(fromFolder, from, toFolder, to, flags);
+  return result;
 }
 
 }  // extern "C"

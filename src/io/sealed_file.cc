@@ -149,6 +149,14 @@ Sealed askSwappedOut(const std::string& newName, const char* finalName, const Ol
   // leaves it, never removes it.
   removeNewFileOnInterruption(nullptr);
   const bool newIsWritten = finalHoldsWritten(finalName, written);
+  // Anything but a link that holds the final name now took it after the
+  // exchange gave it the new file: a save, which a swap back would take
+  // from its owner. The old file was backed up by the caller.
+  if (!newIsWritten && !isLink(finalName)) {
+    if (old.ask(old.context, newName.c_str())) removeName(newName.c_str());
+    sealed.step = SealStep::kFinalSavedOver;
+    return sealed;
+  }
   const bool oldIsLink = newIsWritten && isLink(newName.c_str());
   if (newIsWritten && !oldIsLink && old.ask(old.context, newName.c_str())) {
     // One that cannot be removed is a leftover the next sealing removes.

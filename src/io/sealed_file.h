@@ -43,7 +43,9 @@
 //              standing, the scratch name is removed (committed). Not
 //              standing, the names are swapped back and the scratch file
 //              removed (kOldChanged); should the swap back fail, both stay
-//              as they are, the new file under the final name.
+//              as they are, the new file under the final name. A file that
+//              took the final name after the exchange is never swapped
+//              back (kFinalSavedOver).
 #pragma once
 
 #include <cstdint>
@@ -145,6 +147,10 @@ enum class SealStep {
   // place of the old file (then it stays, and the new file goes).
   kNewBecameLink,
   kOldBecameLink,
+  // After an exchange another file, no link, took the final name from the
+  // new one (a save by a rename): it stays, never swapped back; the old
+  // file goes from the new file's name while it stands, else stays there.
+  kFinalSavedOver,
 };
 
 // What stands under the final name after a sealing.

@@ -46,10 +46,23 @@ Swap linkFound(Swap swap, const char* link) {
   return swap;
 }
 
+Swap savedOver(const SwapPlan& plan, Swap swap) {
+  swap.kind = Swap::Kind::kSavedOver;
+  const bool stands = namesFile(plan.newName, plan.old->identity) &&
+                      checkOldAfterExchange(*plan.old, plan.newName).stands();
+  swap.old = {stands ? FileChange::kUnchanged : FileChange::kChanged};
+  swap.oldNameLeft = plan.keepOld || !stands || !removeName(plan.newName).ok();
+  return swap;
+}
+
 Swap checkExchanged(const SwapPlan& plan, Swap swap) {
   // Both names first, links looked at: a link swapped in for either file
   // just before the exchange would now stand under the other name.
   const bool newInPlace = namesFile(plan.finalName, plan.certified);
+  // Anything but a link under the final name that is not the new file came
+  // after the exchange gave it that name: a save (or one under way), which
+  // a swap back would take away from the server.
+  if (!newInPlace && !isLink(plan.finalName)) return savedOver(plan, swap);
   if (!newInPlace || !namesFile(plan.newName, plan.old->identity)) {
     if (const FileResult back = exchangeNames(plan.newName, plan.finalName); !back.ok()) {
       swap.kind = Swap::Kind::kCannotSwapBack;

@@ -58,6 +58,12 @@ struct Swap {
     kOldChanged,      // found changed after the exchange (`old`), and swapped back
     kOldHeld,         // found held open to write after the exchange, and swapped back
     kCannotSwapBack,  // changed or held, and the swap back failed: the new file stays
+    // After the exchange another file, no link, took the final name (a
+    // server that saves by a rename): it is a save that came after the
+    // swap, and stays there. The old file is under `newName`, checked as
+    // `old` says, and removed there as for kSwapped while it stands
+    // (`oldNameLeft` otherwise).
+    kSavedOver,
     // A link (looked at, never followed) in place of `link`'s file, found
     // before the step (nothing changed) or after the exchange (swapped
     // back; should that fail, kCannotSwapBack).
@@ -73,7 +79,9 @@ struct Swap {
   // for kOldMoved and kNewMoved.
   FileAccess access;
   AccessGiven given;
-  bool oldNameLeft = false;  // kSwapped without keepOld: the old file's removal failed
+  // kSwapped, kSavedOver without keepOld: the old file still has newName
+  // (its removal failed, or, kSavedOver, it does not stand).
+  bool oldNameLeft = false;
 };
 
 // Puts plan.newName in place of plan.finalName as the top of this file says.

@@ -159,7 +159,7 @@ ReplaceCode putAutosave(Autosave& autosave, const CountedClean& counted, const s
   }
   // Another program's doing under this run's names: the state is its.
   if (written.step == SealStep::kOldChanged || written.step == SealStep::kOldBecameLink ||
-      written.step == SealStep::kNewBecameLink) {
+      written.step == SealStep::kNewBecameLink || written.step == SealStep::kFinalSavedOver) {
     sayWhySealStopped(written, autosave.file.c_str(), stagetext::kTheClean);
     progress.autosaveClean = written.left == FinalName::kNew;
     progress.autosaveSavedSince =

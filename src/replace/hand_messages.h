@@ -1,5 +1,5 @@
 // What qrvreplace alone says of another hand in its folders: a link that
-// took Qrvdata.sds's name, and a check for a writer it could not make (the
+// took Qrvdata.sds's name, a save that did, and a check for a writer it could not make (the
 // lines it shares with qrvrestore are in stage/messages.h). Each line here
 // has its row in the operator's guide.
 #pragma once
@@ -14,6 +14,15 @@ inline constexpr char kLinkLeft[] =
     "        on a disk that cannot swap two names. The cleaned database is where the link\n"
     "        leads. Find that program and let it end. Then delete the link, rename the\n"
     "        backup below to Qrvdata.sds, and run qrvclean, qrvsetcount and this again.\n";
+
+// In place of the state of Qrvdata.sds after a failure: another file (a
+// save by a rename) took its name just after the clean did.
+inline constexpr char kStateSavedOver[] =
+    "        Qrvdata.sds is the file saved under its name just after the cleaned database\n"
+    "        took it: that save is left as it is, and the cleaned database is gone.\n";
+inline constexpr char kStateOldUnderOutput[] =
+    "        Qrvdata.out is the file that was Qrvdata.sds just before: look at it before\n"
+    "        you remove it.\n";
 
 // The check for a writer (the server holding the file open to save into it)
 // could not be made; said before anything changes. The file's name follows,

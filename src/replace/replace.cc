@@ -81,13 +81,6 @@ ReplaceCode failToReplace(const Progress& progress, int error) {
   return failWithState(progress, ReplaceCode::kReplaceFailed);
 }
 
-void sayAccessGiven(const FileAccess& access, const AccessGiven& given) {
-  if (!access.known) return;
-  if (!given.owner) say(text::kOwnerNotGiven);
-  if (!given.mode) say(text::kModeNotGiven);
-  if (given.mode && access.readOnly) say(text::kReadOnly);
-}
-
 // Qrvdata.out, as certified, put in place of Qrvdata.sds, as loaded, with
 // its owner and permissions (place/swap.h). Returns kDone, or the code of a
 // failure it said.
@@ -106,6 +99,10 @@ ReplaceCode putInPlace(Input& input, const FileIdentity& certified, Progress& pr
     case Swap::Kind::kLinkFound:
       sayWithName(stagetext::kBecameLink, swap.link, stagetext::kBecameLinkEnd);
       return failWithState(progress, ReplaceCode::kChanged);
+    case Swap::Kind::kSavedOver:
+      progress.databaseSavedOver = true;
+      progress.oldUnderOutput = swap.oldNameLeft;
+      return failForMovedInput(progress, {FileChange::kReplaced});
     default:
       break;
   }

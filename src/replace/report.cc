@@ -14,8 +14,18 @@ void sayWithName(const char* before, const std::string& name, const char* after)
   say(after);
 }
 
+void sayAccessGiven(const FileAccess& access, const AccessGiven& given) {
+  if (!access.known) return;
+  if (!given.owner) say(text::kOwnerNotGiven);
+  if (!given.mode) say(text::kModeNotGiven);
+  if (given.mode && access.readOnly) say(text::kReadOnly);
+}
+
 ReplaceCode failWithState(const Progress& progress, ReplaceCode code) {
-  if (!progress.databaseIsLink) {
+  if (progress.databaseSavedOver) {
+    say(text::kStateSavedOver);
+    if (progress.oldUnderOutput) say(text::kStateOldUnderOutput);
+  } else if (!progress.databaseIsLink) {
     say(progress.replaced ? text::kStateReplaced : text::kStateNotReplaced);
   }
   if (progress.backupWrittenInPlace) {

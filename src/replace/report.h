@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "io/access.h"
 #include "io/whole_file.h"
 #include "place/backups.h"
 #include "replace/replace.h"
@@ -30,11 +31,20 @@ struct Progress {
   // Qrvdata.sds is a link another program put there (its own line says it):
   // neither the old database nor the clean stands under it.
   bool databaseIsLink = false;
+  // Another file took Qrvdata.sds's name just after the clean did (a save
+  // by a rename), and the clean went with it; the old database stayed
+  // under Qrvdata.out when it was not as backed up, or could not go.
+  bool databaseSavedOver = false;
+  bool oldUnderOutput = false;
 };
 
 // Writes `before`, then `name` (a path the program did not write, as it
 // is), then `after`.
 void sayWithName(const char* before, const std::string& name, const char* after);
+
+// Says what the system did not give the new Qrvdata.sds of the old one's
+// owner and permissions.
+void sayAccessGiven(const FileAccess& access, const AccessGiven& given);
 
 // Says what stands on the disk after a failure, then the line that a run
 // again finishes the job and the error line of `code`; returns `code`.

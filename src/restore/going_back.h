@@ -54,6 +54,10 @@ struct Progress {
   bool autosaveBack = false;     // the autosave is what it was before that cleaning
   bool databaseBack = false;     // Qrvdata.sds is the old database
   bool autosaveTouched = false;  // a step of the autosave ran
+  // A save took the name just after the backup's copy did: that name is
+  // the server's new file, neither the clean nor the old one.
+  bool databaseSaved = false;
+  bool autosaveSaved = false;
 };
 
 // Writes `before`, then `name` as it is, then `after`.

@@ -164,6 +164,9 @@ inline constexpr char kDoneOutput[] =
 // What a failure after the first change leaves, then its error line.
 inline constexpr char kStateInputClean[] = "        Qrvdata.sds is still the cleaned database.\n";
 inline constexpr char kStateInputOld[] = "        Qrvdata.sds is the old database again.\n";
+// A save that took the name just after the backup's copy did.
+inline constexpr char kStateInputSaved[] =
+    "        Qrvdata.sds is the file saved under its name at the last moment.\n";
 inline constexpr char kStateOutput[] = "        Qrvdata.out holds the cleaned database.\n";
 inline constexpr char kStateAutosaveClean[] =
     "        The autosave folder's Qrvdata.sds is still the cleaned database.\n";
@@ -171,6 +174,9 @@ inline constexpr char kStateAutosaveOld[] =
     "        The autosave folder's Qrvdata.sds is the old autosave again.\n";
 inline constexpr char kStateAutosaveGone[] =
     "        The autosave folder's Qrvdata.sds is gone, as before that cleaning.\n";
+inline constexpr char kStateAutosaveSaved[] =
+    "        The autosave folder's Qrvdata.sds is the file saved under its name at the\n"
+    "        last moment.\n";
 inline constexpr char kStateBackups[] = "        The backups are as they were.\n";
 inline constexpr char kStateAgain[] =
     "        Run this again once the cause is mended: it finishes the job.\n";

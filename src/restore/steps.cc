@@ -27,6 +27,9 @@ struct PutBack {
   WholeFile& old;
   const char* changedLine;  // said when `old` moved or was saved into
   Code failed;              // the code of a step that failed
+  // Set when a save took the final name just after the copy did: the
+  // final name is the server's new file.
+  bool& savedOver;
 };
 
 // Puts `put` back: the copy is made beside the final name under the sealed
@@ -74,6 +77,13 @@ Code putBack(const PutBack& put, uint8_t* window, bool& swappedIn) {
       return Code::kChanged;
     case Swap::Kind::kNewMoved:
       say(text::kCopyMoved);
+      return Code::kChanged;
+    case Swap::Kind::kSavedOver:
+      // The copy is gone under the save; the file it replaced, the clean
+      // that Qrvdata.out holds, went with the copy's name unless it was
+      // saved into too: then it stays there, for the operator.
+      put.savedOver = true;
+      say(put.changedLine);
       return Code::kChanged;
     case Swap::Kind::kLinkFound:
       // Nothing changed, or swapped back: under the copy's name is the copy,
@@ -133,10 +143,14 @@ void sayWithName(const char* before, const std::string& name, const char* after)
 Code failWithState(const Found& found, const Progress& progress, Code code) {
   const bool databaseOld = progress.databaseBack || found.databaseStands == Standing::kTheBackup ||
                            found.databaseStands == Standing::kBackupItself;
-  say(databaseOld ? text::kStateInputOld : text::kStateInputClean);
+  say(progress.databaseSaved ? text::kStateInputSaved
+      : databaseOld          ? text::kStateInputOld
+                             : text::kStateInputClean);
   if (progress.output) say(text::kStateOutput);
   const bool withBackup = !found.autosaveBackup.empty();
-  if (progress.autosaveBack) {
+  if (progress.autosaveSaved) {
+    say(text::kStateAutosaveSaved);
+  } else if (progress.autosaveBack) {
     say(withBackup ? text::kStateAutosaveOld : text::kStateAutosaveGone);
   } else if (found.autosaveStands == Standing::kTheClean) {
     say(text::kStateAutosaveClean);
@@ -204,7 +218,8 @@ Code putAutosaveBack(Found& found, Progress& progress) {
                                    .finalName = autosave.file.c_str(),
                                    .old = autosave.loaded,
                                    .changedLine = text::kAutosaveChanged,
-                                   .failed = Code::kAutosaveFailed},
+                                   .failed = Code::kAutosaveFailed,
+                                   .savedOver = progress.autosaveSaved},
                                   found.again.window.get(), progress.autosaveBack)
                         : moveCleanAway(autosave, progress.autosaveBack);
       break;
@@ -222,7 +237,8 @@ Code putDatabaseBack(Found& found, Progress& progress) {
                              .finalName = kInputFileName,
                              .old = found.database,
                              .changedLine = text::kInputChanged,
-                             .failed = Code::kRestoreFailed},
+                             .failed = Code::kRestoreFailed,
+                             .savedOver = progress.databaseSaved},
                             found.again.window.get(), progress.databaseBack);
   if (code != Code::kDone) return failWithState(found, progress, code);
   say(text::kInputPutBack);

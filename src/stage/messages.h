@@ -113,6 +113,12 @@ inline constexpr char kOldChanged[] =
     "Fatal:  Another program (the server?) wrote {final}, or holds it open to\n"
     "        write, while its replacement was being written. It is left as it is. Stop\n"
     "        that program, then run this again.\n";
+// Another file took the final name just after the new file did.
+inline constexpr char kFinalSavedOver[] =
+    "Fatal:  Another program (the server?) saved {final} again just as its\n"
+    "        replacement took that name. Its save is left as it is, and {new},\n"
+    "        if it is there, is the file as it was before. Stop that program, then run\n"
+    "        this again.\n";
 // {what}: the content, as kTheClean or kTheCopy.
 inline constexpr char kTheClean[] = "the cleaned database";
 inline constexpr char kTheCopy[] = "the copy";

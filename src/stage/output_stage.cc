@@ -120,6 +120,8 @@ void sayStop(const SealStop& stop, const char* finalName, const char* what) {
       return say(stagetext::kNewBecameLink, {}, names);
     case SealStep::kOldBecameLink:
       return say(stagetext::kOldBecameLink, {}, names);
+    case SealStep::kFinalSavedOver:
+      return say(stagetext::kFinalSavedOver, {}, names);
     default:
       break;
   }
