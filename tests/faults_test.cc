@@ -389,6 +389,9 @@ TEST(Faults, TheStateSaidAfterEachStepIsTheFolders) {
         writeFile(dir.file("Qrvdata.sds"), db);
         const std::vector<uint8_t> before = cleaner ? std::vector<uint8_t>{4, 5, 6} : clean;
         if (old) writeFile(dir.file("Qrvdata.out"), before);
+        // A leftover the removal fails on; with none there, nothing is in
+        // the way (below).
+        if (std::string(step.call) == "unlink-tmp") writeFile(dir.file("Qrvdata.out.tmp"), {1, 2});
         const RunResult run = runProgram(cleaner ? QRVCLEAN_PATH : QRVSETCOUNT_PATH, dir.path,
                                          {.args = {}, .seams = {{"QRV_FAIL_CALL", step.call}}});
         const std::string at = std::string(cleaner ? "qrvclean" : "qrvsetcount") + ", " +
@@ -414,6 +417,26 @@ TEST(Faults, TheStateSaidAfterEachStepIsTheFolders) {
         }
       }
     }
+  }
+}
+
+// A removal of the new file's name that fails where no such name stands (a
+// read-only disk says so before it looks) is nothing in the way: each
+// program goes on, and what it says next is of the step that really fails.
+TEST(Faults, AFailedRemovalOfAMissingScratchNameIsNothingInTheWay) {
+  const std::vector<uint8_t> db = smallDatabase();
+  const std::vector<uint8_t> clean = oracle::filtered(db.data(), db.size());
+  for (const char* program : {QRVCLEAN_PATH, QRVSETCOUNT_PATH}) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    writeFile(dir.file("Qrvdata.sds"), db);
+    if (std::string(program) == QRVSETCOUNT_PATH) writeFile(dir.file("Qrvdata.out"), clean);
+    const RunResult run =
+        runProgram(program, dir.path, {.args = {}, .seams = {{"QRV_FAIL_CALL", "unlink-tmp"}}});
+    EXPECT_EQ(run.out.find("is in\n        the way"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(fileExists(dir.file("Qrvdata.out")));
+    EXPECT_FALSE(fileExists(dir.file("Qrvdata.out.tmp")));
   }
 }
 

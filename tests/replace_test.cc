@@ -738,6 +738,21 @@ TEST(Replace, RefusalsChangeNothing) {
        "        under a second name (a hard link), so a save into one would change both.\n"
        "        Nothing was changed. Put a copy of its own there, then run this again.\n",
        -8},
+      // A stopped run's leftover is the clean or the old autosave; this one
+      // is neither, perhaps a save a run could not put back, and stays.
+      {"a scratch file in the autosave folder that is not the run's own",
+       AutosaveLayout::kFile,
+       [](World& w) { writeFile(w.saved("Qrvdata.sds.tmp"), w.oldDb); },
+       {},
+       "%certify"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder's Qrvdata.sds.tmp is there, and it is neither the\n"
+       "        cleaned database nor a backup there: it may be a save of the server's that\n"
+       "        an earlier run could not put back. Nothing was changed. Rename it to\n"
+       "        Qrvdata.sds yourself if it is that save (see the guide), or move it away;\n"
+       "        then run this again.\n",
+       -8},
       {"the autosave's Qrvdata.sds is a folder",
        AutosaveLayout::kNoFile,
        [](World& w) { fs::create_directory(w.saved("Qrvdata.sds")); },

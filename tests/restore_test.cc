@@ -418,6 +418,18 @@ TEST(Restore, RefusalsChangeNothing) {
        "        Nothing was changed. Rename it to Qrvdata.sds yourself if it is that save\n"
        "        (see the guide), or move it away; then run this again.\n",
        -3},
+      // The same in the autosave folder, where a run that could not swap a
+      // save back leaves it.
+      {"a scratch file in the autosave folder that is not the run's own", Layout::kFile,
+       [](Scene& s) {
+         writeFile(s.saved("Qrvdata.sds.tmp"), gen::generateDatabase(gen::smallShape(25)));
+       },
+       "Fatal:  The autosave folder's Qrvdata.sds.tmp is there, and it is neither the\n"
+       "        cleaned database nor a backup there: it may be a save of the server's that\n"
+       "        an earlier run could not put back. Nothing was changed. Rename it to\n"
+       "        Qrvdata.sds yourself if it is that save (see the guide), or move it away;\n"
+       "        then run this again.\n",
+       -6},
       {"the folder held by another run", Layout::kFile, [](Scene&) {},
        "Fatal:  Another program holds this folder, most likely a second qrvclean,\n"
        "        qrvsetcount, qrvreplace or qrvrestore. Nothing was read or written. Wait for\n"

@@ -232,7 +232,10 @@ Sealed nameSealedFile(const char* finalName, const std::string& newName, const S
 
 Sealed createAndSeal(const char* finalName, const std::string& newName, const ByteSource& source,
                      const SealOptions& options, uint8_t* window, int32_t windowLength) {
-  if (const FileResult removed = removeName(newName.c_str()); !removed.ok()) {
+  // A removal can fail where there is nothing to remove (a read-only disk
+  // says so before it looks): only a name that stands is in the way.
+  if (const FileResult removed = removeName(newName.c_str());
+      !removed.ok() && identifyName(newName.c_str()).kind != FileKind::kMissing) {
     return stoppedAt(SealStep::kRemoveLeftover, removed);
   }
   const bool accessGiven = options.access != nullptr && options.access->known;

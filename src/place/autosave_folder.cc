@@ -19,10 +19,32 @@ bool sameBytes(const WholeFile& a, const WholeFile& b) {
          (a.length == 0 || std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0);
 }
 
-AutosaveRefused loadAutosave(Autosave& autosave) {
-  // A run stopped in the autosave's last step left its new file, or the old
-  // autosave (its backup holds it) after their names were exchanged.
-  removeName(newFileNameFor(autosave.file.c_str()).c_str());
+// What a stopped run leaves under the autosave's scratch name is its own:
+// the clean, whole or cut short by a kill as it was written, a copy of the
+// newest backup there, or the old autosave (that backup holds its bytes)
+// after an exchange; and a link is no one's file. Anything else may be a
+// save of the server's that a run could not put back.
+bool leftoverIsOurs(const std::string& leftover, const Autosave& autosave,
+                    const CountedClean& counted) {
+  if (isLink(leftover.c_str())) return true;
+  const Certification::Found found = certifyCountedClean(leftover.c_str(), counted).found;
+  if (found == Certification::Found::kTheClean || found == Certification::Found::kShorter) {
+    return true;
+  }
+  const std::string newest = newestBackup(autosave.folder, backupStamp(localTimeNow()));
+  WholeFile backup;
+  return !newest.empty() &&
+         loadWholeFile(pathInFolder(autosave.folder, newest).c_str(), backup) ==
+             LoadResult::kLoaded &&
+         holdsSameBytes(leftover, backup, counted.window);
+}
+
+AutosaveRefused loadAutosave(Autosave& autosave, const CountedClean& counted) {
+  const std::string leftover = newFileNameFor(autosave.file.c_str());
+  if (identifyName(leftover.c_str()).kind != FileKind::kMissing) {
+    if (!leftoverIsOurs(leftover, autosave, counted)) return AutosaveRefused::kLeftoverNotOurs;
+    removeName(leftover.c_str());
+  }
   // So did a probe for links whose removal failed.
   for (const char* probe : {kLinkProbeLinkName, kLinkProbeFileName}) {
     removeName(pathInFolder(autosave.folder, probe).c_str());
@@ -66,7 +88,7 @@ AutosaveRefused loadAutosave(Autosave& autosave) {
 
 }  // namespace
 
-AutosaveRefused findAutosave(Autosave& autosave) {
+AutosaveRefused findAutosave(Autosave& autosave, const CountedClean& counted) {
   const std::string database = fullFolderPath(".");
   const std::string parent = fullFolderPath("..");
   if (parent.empty() || parent == database) {
@@ -100,7 +122,7 @@ AutosaveRefused findAutosave(Autosave& autosave) {
     case FolderLock::kNotPossible:
       break;
   }
-  return loadAutosave(autosave);
+  return loadAutosave(autosave, counted);
 }
 
 void certifyAutosave(Autosave& autosave, const CountedClean& counted) {

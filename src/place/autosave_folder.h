@@ -38,12 +38,17 @@ enum class AutosaveRefused {
   kIsTheDatabase,  // Qrvdata.sds or Qrvdata.out of the database folder under a second name
   kFolderHeld,     // another program holds the folder (io/folder_lock.h)
   kLockInTheWay,   // Windows: a name in the way of its lock
+  // Its Qrvdata.sds.tmp is not what a stopped run leaves there: it may be
+  // a save of the server's that a run could not put back.
+  kLeftoverNotOurs,
 };
 
-// Finds the autosave folder, holds it, and loads its Qrvdata.sds. `state`, `folder`
+// Finds the autosave folder, holds it, removes a stopped run's leftover
+// there (judged against `counted` and the newest backup there), and loads
+// its Qrvdata.sds. `state`, `folder`
 // and `file` are set whatever is refused; with the folder found, the state
 // is kNoFile until its file is loaded.
-AutosaveRefused findAutosave(Autosave& autosave);
+AutosaveRefused findAutosave(Autosave& autosave, const CountedClean& counted);
 
 // Whether the autosave's file is already the clean (autosave.alreadyClean).
 void certifyAutosave(Autosave& autosave, const CountedClean& counted);

@@ -41,12 +41,13 @@ constexpr RefusedText kRefused[] = {
     {AutosaveRefused::kIsTheDatabase, text::kAutosaveIsTheDatabase},
     {AutosaveRefused::kFolderHeld, stagetext::kAutosaveFolderHeld},
     {AutosaveRefused::kLockInTheWay, stagetext::kAutosaveLockInTheWay},
+    {AutosaveRefused::kLeftoverNotOurs, stagetext::kAutosaveLeftoverNotOurs},
 };
 
 }  // namespace
 
-ReplaceCode lookForAutosave(Autosave& autosave) {
-  const AutosaveRefused refused = findAutosave(autosave);
+ReplaceCode lookForAutosave(Autosave& autosave, const CountedClean& counted) {
+  const AutosaveRefused refused = findAutosave(autosave, counted);
   sayAutosaveFolder(autosave);
   for (const RefusedText& row : kRefused) {
     if (row.refused == refused) return fail(refusal(ReplaceCode::kAutosaveNotUsable, row.cause));

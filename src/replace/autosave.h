@@ -12,9 +12,9 @@
 
 namespace qrv {
 
-// Finds the autosave folder and what it holds, and says so. Returns kDone,
-// or the code of a refusal it said.
-ReplaceCode lookForAutosave(Autosave& autosave);
+// Finds the autosave folder and what it holds (a leftover judged against
+// `counted`), and says so. Returns kDone, or the code of a refusal it said.
+ReplaceCode lookForAutosave(Autosave& autosave, const CountedClean& counted);
 
 // Certifies the autosave's file, and says what the operator must know of a
 // newer one before it is backed up and replaced.

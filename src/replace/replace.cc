@@ -137,7 +137,7 @@ ReplaceCode putInPlace(Input& input, const FileIdentity& certified, Progress& pr
 // before anything changes. Returns kDone, or the code of a refusal it said.
 ReplaceCode prepareAutosave(Autosave& autosave, const CountedClean& counted,
                             int64_t databaseBackup) {
-  const ReplaceCode code = lookForAutosave(autosave);
+  const ReplaceCode code = lookForAutosave(autosave, counted);
   if (code != ReplaceCode::kDone) return code;
   warnOfNewerAutosave(autosave, counted);
   return refuseWithoutRoom(autosave, counted, databaseBackup);
@@ -195,7 +195,7 @@ ReplaceCode finishEarlierRun(bool outputIsTheOld) {
   // stays. Only a missing one is written again, and Qrvdata.sds's backup
   // stands already: only the autosave's clean needs room.
   Autosave autosave;
-  ReplaceCode code = lookForAutosave(autosave);
+  ReplaceCode code = lookForAutosave(autosave, counted);
   if (code != ReplaceCode::kDone) return code;
   progress.autosaveByHand = autosave.notFound();
   certifyAutosave(autosave, counted);

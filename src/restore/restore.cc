@@ -120,7 +120,7 @@ Code judgeOutput(Found& found) {
 // The autosave folder, that cleaning's backup there, and its Qrvdata.sds.
 Code judgeAutosave(Found& found) {
   Autosave& autosave = found.autosave;
-  const AutosaveRefused refused = findAutosave(autosave);
+  const AutosaveRefused refused = findAutosave(autosave, countedClean(found));
   switch (autosave.state) {
     case Autosave::kNoParent:
       sayWithName(text::kAutosaveNoParent, fullFolderPath("."), text::kPathEnd);
@@ -145,6 +145,8 @@ Code judgeAutosave(Found& found) {
       return fail(refusal(Code::kAutosaveNotUsable, stagetext::kAutosaveFolderHeld));
     case AutosaveRefused::kLockInTheWay:
       return fail(refusal(Code::kAutosaveNotUsable, stagetext::kAutosaveLockInTheWay));
+    case AutosaveRefused::kLeftoverNotOurs:
+      return fail(refusal(Code::kAutosaveSavedSince, stagetext::kAutosaveLeftoverNotOurs));
     default:
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveNotUsable));
   }

@@ -30,6 +30,15 @@ inline constexpr char kAutosaveLockInTheWay[] =
     "        keeps a second run out (it is a folder, a link, or a file with something in\n"
     "        it). Nothing was changed. Move it away, then run this again.\n";
 
+// The autosave folder's scratch name holds neither the clean nor the bytes
+// of the newest backup there: perhaps a save a run could not put back.
+inline constexpr char kAutosaveLeftoverNotOurs[] =
+    "Fatal:  The autosave folder's Qrvdata.sds.tmp is there, and it is neither the\n"
+    "        cleaned database nor a backup there: it may be a save of the server's that\n"
+    "        an earlier run could not put back. Nothing was changed. Rename it to\n"
+    "        Qrvdata.sds yourself if it is that save (see the guide), or move it away;\n"
+    "        then run this again.\n";
+
 // A name this run had checked, found a link (looked at, never followed)
 // after a step: another program moved the file away and put a link to it
 // in its place. The name follows, then kBecameLinkEnd.
