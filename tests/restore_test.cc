@@ -305,6 +305,31 @@ TEST(Restore, AfterTwoCleaningsTheNewestGoesBack) {
   EXPECT_EQ(readFile(s.saved(kBackup)), firstAutosave);
 }
 
+// Back and forth with a server that saved Qrvdata.sds and not its
+// autosave: the second cleaning finds the autosave as the first one's backup
+// holds it, and backs it up again under its own stamp, so that going back
+// pairs the two backups of that run and puts the autosave back.
+TEST(Restore, AnAutosaveTheServerDidNotRewriteGoesBackAfterTheSecondCleaning) {
+  Scene s;
+  makeScene(s, Layout::kFile);
+  ASSERT_EQ(restore(s).status, 0);
+  const Bytes firstOld = s.oldDb;
+  s.oldDb = gen::generateDatabase(gen::smallShape(23));
+  writeFile(s.file("Qrvdata.sds"), s.oldDb);
+  fs::remove(s.file("Qrvdata.out"));
+  clean(s, kSecondClock);
+  EXPECT_EQ(readFile(s.saved(kSecondBackup)), s.oldAutosave);
+  const RunResult r = run(QRVRESTORE_PATH, s, kSecondClock);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Info:   That cleaning's backup of the autosave folder's Qrvdata.sds is\n"
+                       "        " +
+                       s.autosave + "/" + kSecondBackup),
+            std::string::npos)
+      << r.out;
+  expectGoneBack(s, kSecondBackup, {{kBackup, firstOld}});
+  EXPECT_EQ(readFile(s.saved(kBackup)), s.oldAutosave);
+}
+
 // ---- Refused: nothing changes ----
 
 void saveInPlace(const std::string& path) {
@@ -454,6 +479,38 @@ TEST(Restore, RefusalsChangeNothing) {
          saveInPlace(s.file("Qrvdata.sds"));
        },
        "Info:   The newest backup is Qrvdata.sds.2026-12-14_15-30-12.bak.\n", -3},
+      // Nor is a folder.
+      {"a folder under a newer backup's name", Layout::kFile,
+       [](Scene& s) {
+         fs::create_directory(s.file("Qrvdata.sds.2026-12-14_15-40-00.bak"));
+         saveInPlace(s.file("Qrvdata.sds"));
+       },
+       "Info:   The newest backup is Qrvdata.sds.2026-12-14_15-30-12.bak.\n", -3},
+      // Under the name of the autosave's backup of that cleaning, a link or
+      // a folder says nothing of what the autosave was: neither an older
+      // backup nor none is taken for it.
+      {"a link under the autosave's backup's name", Layout::kFile,
+       [](Scene& s) {
+         fs::rename(s.saved(kBackup), s.root.path + "/elsewhere");
+         fs::create_symlink(s.root.path + "/elsewhere", s.saved(kBackup));
+       },
+       "Fatal:  The autosave folder's Qrvdata.sds, or its backup, is a link (a symbolic\n"
+       "        link or a junction), not a file of its own. Nothing was changed.\n",
+       -7},
+      {"a link under the autosave's backup's name, an older backup beside it", Layout::kFile,
+       [](Scene& s) {
+         fs::rename(s.saved(kBackup), s.saved("Qrvdata.sds.2026-12-01_10-00-00.bak"));
+         fs::create_symlink(s.root.path + "/elsewhere", s.saved(kBackup));
+       },
+       "Fatal:  The autosave folder's Qrvdata.sds, or its backup, is a link (a symbolic\n"
+       "        link or a junction), not a file of its own. Nothing was changed.\n",
+       -7},
+      {"a folder under a backup's name in the autosave folder", Layout::kNoFile,
+       [](Scene& s) { fs::create_directory(s.saved("Qrvdata.sds.2026-12-14_15-40-00.bak")); },
+       "Fatal:  Couldn't read the autosave folder's Qrvdata.sds or its backup whole (a\n"
+       "        folder, a device, no permission, or held by another program), so it cannot\n"
+       "        be checked. Nothing was changed.\n",
+       -7},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

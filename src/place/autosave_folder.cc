@@ -140,13 +140,14 @@ void judgeAutosave(Autosave& autosave, const WholeFile& database, const CountedC
                    !sameBytes(loaded, database);
 }
 
-int64_t backupNeeds(const std::string& folder, const WholeFile& file, uint8_t* window) {
+int64_t backupNeeds(const std::string& folder, const WholeFile& file, const std::string& notBefore,
+                    uint8_t* window) {
   if (keepsHardLinks(folder.c_str(), {.file = kLinkProbeFileName, .link = kLinkProbeLinkName})) {
     return 0;
   }
-  const std::string newest = newestBackup(folder, backupStamp(localTimeNow()));
-  if (!newest.empty() && holdsSameBytes(pathInFolder(folder, newest), file, window)) return 0;
-  return file.length;
+  const std::string inFolder = folder == "." ? "" : folder + kPathSeparator;
+  const std::string now = backupStamp(localTimeNow());
+  return backupHolding(inFolder, file, now, notBefore, window).empty() ? file.length : 0;
 }
 
 Room checkRoom(const RoomNeeds& needs) {

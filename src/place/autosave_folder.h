@@ -58,9 +58,11 @@ void certifyAutosave(Autosave& autosave, const CountedClean& counted);
 void judgeAutosave(Autosave& autosave, const WholeFile& database, const CountedClean& counted);
 
 // The bytes a backup of `file` takes in `folder`: none where the disk keeps
-// second names for a file, or where the newest backup there already holds
-// it; else its length, as it is copied.
-int64_t backupNeeds(const std::string& folder, const WholeFile& file, uint8_t* window);
+// second names for a file, or where a backup there already holds it
+// (backupHolding, `notBefore` as backUp takes it); else its length, as it
+// is copied.
+int64_t backupNeeds(const std::string& folder, const WholeFile& file, const std::string& notBefore,
+                    uint8_t* window);
 
 // What a run writes on each disk: the autosave folder's bytes (`autosaveFile`
 // names a file there) and the database folder's (`databaseFile` there).

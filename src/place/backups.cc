@@ -42,12 +42,20 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
   return folder == "." ? name : folder + kPathSeparator + name;
 }
 
+namespace {
+
+// A link under a backup's name is no backup: what it reaches may be the
+// very file it would stand for. Nor is a folder, a pipe or a device.
+bool isOddName(const std::string& path) {
+  return isLink(path.c_str()) || identifyName(path.c_str()).kind == FileKind::kOther;
+}
+
+}  // namespace
+
 std::string newestBackup(const std::string& folder, const std::string& now) {
   std::vector<std::string> backups;
   for (std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
-    // A link under a backup's name is no backup: what it reaches may be the
-    // very file it would stand for.
-    if (backupPlace(name) && !isLink(pathInFolder(folder, name).c_str())) {
+    if (backupPlace(name) && !isOddName(pathInFolder(folder, name))) {
       backups.push_back(std::move(name));
     }
   }
@@ -60,6 +68,20 @@ std::string pairedBackup(const std::string& folder, const std::string& databaseB
   const std::string newest = newestBackup(folder, now);
   if (!paired || newest.empty() || backupPlace(newest)->stamp < paired->stamp) return "";
   return newest;
+}
+
+std::string oddPairedName(const std::string& folder, const std::string& databaseBackup,
+                          const std::string& now) {
+  const std::optional<BackupPlace> paired = backupPlace(databaseBackup);
+  if (!paired) return "";
+  for (const std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
+    const std::optional<BackupPlace> place = backupPlace(name);
+    if (place && place->stamp >= paired->stamp && place->stamp <= now &&
+        isOddName(pathInFolder(folder, name))) {
+      return name;
+    }
+  }
+  return "";
 }
 
 bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* window) {
@@ -77,15 +99,21 @@ bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* win
   return same;
 }
 
-BackupResult backUp(const char* name, const std::string& folder, WholeFile& file,
-                    const std::string& stamp, uint8_t* window) {
-  removeLeftoverCopies(folder);
+std::string backupHolding(const std::string& folder, const WholeFile& file,
+                          const std::string& stamp, const std::string& notBefore, uint8_t* window) {
   const std::string newest = newestBackup(folder.empty() ? "." : folder, stamp);
-  if (!newest.empty()) {
-    const std::string path = folder + newest;
-    if (sameFile(identifyFile(path.c_str()), file.identity) || holdsSameBytes(path, file, window)) {
-      return {BackupResult::kAlready, path};
-    }
+  if (newest.empty() || backupPlace(newest)->stamp < notBefore) return "";
+  const std::string path = folder + newest;
+  const bool holds =
+      sameFile(identifyFile(path.c_str()), file.identity) || holdsSameBytes(path, file, window);
+  return holds ? path : "";
+}
+
+BackupResult backUp(const char* name, const std::string& folder, WholeFile& file,
+                    const std::string& stamp, const std::string& notBefore, uint8_t* window) {
+  removeLeftoverCopies(folder);
+  if (std::string path = backupHolding(folder, file, stamp, notBefore, window); !path.empty()) {
+    return {BackupResult::kAlready, std::move(path)};
   }
   std::string path;
   for (int32_t n = 1; n <= kMostBackupsInOneSecond; ++n) {

@@ -25,7 +25,7 @@ std::string pathInFolder(const std::string& folder, const std::string& name);
 // The newest backup's name in `folder`, or empty when there is none. Names
 // stamped later than `now` (a stamp, as backupStamp makes it) are passed
 // over: a clock that was once set ahead made them, and they say nothing of
-// this run. So are links under a backup's name.
+// this run. So are links, folders, pipes and devices under a backup's name.
 std::string newestBackup(const std::string& folder, const std::string& now);
 
 // The backup in `folder` that a qrvreplace run made or found beside
@@ -33,11 +33,17 @@ std::string newestBackup(const std::string& folder, const std::string& now);
 // newest there not stamped after `now`, while its stamp is not before
 // databaseBackup's, as a run backs up the autosave after the database, under
 // the same stamp or, after a stopped run, a later one. Empty when there is
-// none: that run found no autosave to back up. One case reads wrong: a run
-// again that made a new backup of the database but found the autosave's
-// backup already made by a stopped run before it.
+// none: that run found no autosave to back up (backUp's notBefore sees to
+// it that a run that found one always names a backup of its own stamp or
+// the stopped run's it finishes).
 std::string pairedBackup(const std::string& folder, const std::string& databaseBackup,
                          const std::string& now);
+
+// A name newestBackup passes over (a link, a folder, ...) that would pair
+// as pairedBackup says, or empty: what that run left there cannot be told,
+// so a run that pairs must refuse rather than take an older backup, or none.
+std::string oddPairedName(const std::string& folder, const std::string& databaseBackup,
+                          const std::string& now);
 
 // Whether the file `name` holds exactly the bytes of `file`. `window` is
 // scratch of kReadBackWindowLength bytes.
@@ -61,13 +67,21 @@ struct BackupResult {
   Sealed sealed = {};
 };
 
+// The newest backup in `folder` (a path ending in a separator, or empty for
+// the current one) not stamped after `stamp` nor before `notBefore` (empty:
+// any), when it is `file` itself or holds its bytes; else empty.
+std::string backupHolding(const std::string& folder, const WholeFile& file,
+                          const std::string& stamp, const std::string& notBefore, uint8_t* window);
+
 // Backs up the file `name`, loaded as `file`, in the folder `folder` (a
 // path ending in a separator, or empty for the current one) under a name of
-// `stamp`'s second. A link is made of the open file itself where the system
-// can (io/name_changes.h: linkOpenFile), else of the name, and then looked
+// `stamp`'s second, unless backupHolding finds one (kAlready): a backup
+// stamped before `notBefore` does not count, so that the backups of one
+// run (the autosave's after the database's) never pair across runs. A link is made of the open file
+// itself where the system can (io/name_changes.h: linkOpenFile), else of the name, and then looked
 // at: it must be that very file. `file`'s identity takes the link's own
 // change of its times. `window` is scratch of kReadBackWindowLength bytes.
 BackupResult backUp(const char* name, const std::string& folder, WholeFile& file,
-                    const std::string& stamp, uint8_t* window);
+                    const std::string& stamp, const std::string& notBefore, uint8_t* window);
 
 }  // namespace qrv

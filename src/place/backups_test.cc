@@ -148,7 +148,7 @@ TEST(Backups, BackUpTakesTheFirstFreeNameOrTheNewestThatHoldsTheBytes) {
       WholeFile file;
       ASSERT_EQ(loadWholeFile(kInputFileName, file), LoadResult::kLoaded);
       std::vector<uint8_t> window(kReadBackWindowLength);
-      const BackupResult backup = backUp(kInputFileName, "", file, kStamp, window.data());
+      const BackupResult backup = backUp(kInputFileName, "", file, kStamp, "", window.data());
       EXPECT_EQ(backup.kind, c.kind);
       EXPECT_EQ(backup.name, c.name);
       EXPECT_EQ(readFile(c.name), kDatabase);
@@ -175,7 +175,7 @@ TEST(Backups, BackUpWithEveryNameOfTheSecondTaken) {
     ASSERT_EQ(loadWholeFile(kInputFileName, file), LoadResult::kLoaded);
     std::vector<uint8_t> window(kReadBackWindowLength);
     const BackupResult backup =
-        backUp(kInputFileName, "", file, "2026-12-14_15-30-12", window.data());
+        backUp(kInputFileName, "", file, "2026-12-14_15-30-12", "", window.data());
     EXPECT_EQ(backup.kind, BackupResult::kNoFreeName);
     EXPECT_EQ(backup.name, "Qrvdata.sds.2026-12-14_15-30-12_99.bak");
     EXPECT_EQ(readFile(backup.name), std::vector<uint8_t>{3});

@@ -66,7 +66,7 @@ void warnOfNewerAutosave(Autosave& autosave, const CountedClean& counted) {
 }
 
 ReplaceCode refuseWithoutRoom(const Autosave& autosave, const CountedClean& counted,
-                              int64_t databaseBackup) {
+                              int64_t databaseBackup, const std::string& databaseStamp) {
   const int64_t cleanLength = counted.clean.length;
   RoomNeeds needs{.autosaveFolder = autosave.folder,
                   .autosaveFile = autosave.file,
@@ -76,7 +76,8 @@ ReplaceCode refuseWithoutRoom(const Autosave& autosave, const CountedClean& coun
   if (autosave.needsClean()) {
     needs.autosave = cleanLength;
     if (autosave.state == Autosave::kFile) {
-      needs.autosave += backupNeeds(autosave.folder, autosave.loaded, counted.window);
+      needs.autosave +=
+          backupNeeds(autosave.folder, autosave.loaded, databaseStamp, counted.window);
     }
   }
   const Room room = checkRoom(needs);
@@ -97,6 +98,17 @@ ReplaceCode refuseWithoutRoom(const Autosave& autosave, const CountedClean& coun
       break;
   }
   return fail(refusal(ReplaceCode::kNoRoom, {}));
+}
+
+// The autosave folder found and judged, and the room on both disks planned
+// (`databaseBackup` and `databaseStamp` as refuseWithoutRoom takes them),
+// before anything changes. Returns kDone, or the code of a refusal it said.
+ReplaceCode prepareAutosave(Autosave& autosave, const CountedClean& counted, int64_t databaseBackup,
+                            const std::string& databaseStamp) {
+  const ReplaceCode code = lookForAutosave(autosave, counted);
+  if (code != ReplaceCode::kDone) return code;
+  warnOfNewerAutosave(autosave, counted);
+  return refuseWithoutRoom(autosave, counted, databaseBackup, databaseStamp);
 }
 
 void noteEarlierAutosaveBackup(const Autosave& autosave, const std::string& stamp,
@@ -126,8 +138,12 @@ ReplaceCode putAutosave(Autosave& autosave, const CountedClean& counted, const s
       noteEarlierAutosaveBackup(autosave, stamp, progress);
       return ReplaceCode::kDone;
     }
-    const BackupResult backup = backUp(autosave.file.c_str(), autosave.folder + kPathSeparator,
-                                       autosave.loaded, stamp, counted.window);
+    // Only a backup of this run's, or a stopped run's that made the one of
+    // Qrvdata.sds, is this run's: the way back pairs the two by stamp.
+    const std::optional<BackupPlace> database = backupPlace(progress.backup);
+    const BackupResult backup =
+        backUp(autosave.file.c_str(), autosave.folder + kPathSeparator, autosave.loaded, stamp,
+               database ? database->stamp : stamp, counted.window);
     const ReplaceCode backed =
         reportBackup(backup, kAutosaveBackup, progress, progress.autosaveBackup);
     if (backed != ReplaceCode::kDone) return backed;

@@ -22,10 +22,18 @@ void warnOfNewerAutosave(Autosave& autosave, const CountedClean& counted);
 
 // Whether each disk has room for what the run writes on it, said before
 // anything changes: the clean in the autosave folder, and each backup that
-// is a copy (`databaseBackup`: the bytes the backup of Qrvdata.sds takes).
-// Returns kDone or the code of a refusal it said.
+// is a copy (`databaseBackup`: the bytes the backup of Qrvdata.sds takes;
+// `databaseStamp`: the stamp it will have, as backUp's notBefore for the
+// autosave's). Returns kDone or the code of a refusal it said.
 ReplaceCode refuseWithoutRoom(const Autosave& autosave, const CountedClean& counted,
-                              int64_t databaseBackup);
+                              int64_t databaseBackup, const std::string& databaseStamp);
+
+// The autosave folder found and judged (lookForAutosave,
+// warnOfNewerAutosave), and the room on both disks planned
+// (refuseWithoutRoom), before anything changes. Returns kDone, or the code
+// of a refusal it said.
+ReplaceCode prepareAutosave(Autosave& autosave, const CountedClean& counted, int64_t databaseBackup,
+                            const std::string& databaseStamp);
 
 // Notes the newest backup in the autosave folder as the autosave's, for a
 // run that finds the autosave's step done by an earlier one: that backup is

@@ -132,17 +132,6 @@ ReplaceCode putInPlace(Input& input, const FileIdentity& certified, Progress& pr
   return ReplaceCode::kDone;
 }
 
-// The autosave folder found and judged, and the room on both disks planned
-// (`databaseBackup`: the bytes the backup of Qrvdata.sds still takes),
-// before anything changes. Returns kDone, or the code of a refusal it said.
-ReplaceCode prepareAutosave(Autosave& autosave, const CountedClean& counted,
-                            int64_t databaseBackup) {
-  const ReplaceCode code = lookForAutosave(autosave, counted);
-  if (code != ReplaceCode::kDone) return code;
-  warnOfNewerAutosave(autosave, counted);
-  return refuseWithoutRoom(autosave, counted, databaseBackup);
-}
-
 ReplaceCode replaceWithOutput();  // below: the run that finishEarlierRun may turn out to be
 
 // An earlier run stopped between the exchange of its last step and the
@@ -205,7 +194,7 @@ ReplaceCode finishEarlierRun(bool outputIsTheOld) {
     sayWithName(text::kAutosaveSavedSince, autosave.file, text::kAutosaveSavedSinceEnd);
     return sayDone(progress, header.count);
   }
-  code = refuseWithoutRoom(autosave, counted, 0);
+  code = refuseWithoutRoom(autosave, counted, 0, "");
   if (code == ReplaceCode::kDone) code = putAutosave(autosave, counted, stamp, progress);
   return code == ReplaceCode::kDone ? sayDone(progress, header.count) : code;
 }
@@ -254,7 +243,13 @@ ReplaceCode replaceWithOutput() {
 
   const CountedClean counted{input, clean, header, window};
   Autosave autosave;
-  ReplaceCode code = prepareAutosave(autosave, counted, backupNeeds(".", input.file, window));
+  // The backup of Qrvdata.sds to be: one that holds it already, or this
+  // second's; the autosave's pairs with its stamp.
+  const std::string now = backupStamp(localTimeNow());
+  const std::optional<BackupPlace> held =
+      backupPlace(backupHolding("", input.file, now, "", window));
+  ReplaceCode code = prepareAutosave(autosave, counted, backupNeeds(".", input.file, "", window),
+                                     held ? held->stamp : now);
   if (code != ReplaceCode::kDone) return code;
 
   // The changes, each on the disk before the next.
@@ -262,7 +257,7 @@ ReplaceCode replaceWithOutput() {
   Progress progress;
   progress.autosaveWasNewer = autosave.newer;
   progress.autosaveByHand = autosave.notFound();
-  const BackupResult backup = backUp(kInputFileName, "", input.file, stamp, window);
+  const BackupResult backup = backUp(kInputFileName, "", input.file, stamp, "", window);
   code = reportBackup(backup, kDatabaseBackup, progress, progress.backup);
   if (code == ReplaceCode::kDone) code = putAutosave(autosave, counted, stamp, progress);
   if (code == ReplaceCode::kDone) code = putInPlace(input, after, progress);

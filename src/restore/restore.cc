@@ -150,8 +150,13 @@ Code judgeAutosave(Found& found) {
     default:
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveNotUsable));
   }
-  const std::string paired =
-      pairedBackup(autosave.folder, found.backup, backupStamp(localTimeNow()));
+  const std::string now = backupStamp(localTimeNow());
+  if (const std::string odd = oddPairedName(autosave.folder, found.backup, now); !odd.empty()) {
+    const bool link = isLink(pathInFolder(autosave.folder, odd).c_str());
+    return fail(refusal(Code::kAutosaveNotUsable,
+                        link ? text::kAutosaveIsALink : text::kAutosaveNotUsable));
+  }
+  const std::string paired = pairedBackup(autosave.folder, found.backup, now);
   if (paired.empty()) {
     say(text::kNoAutosaveBackup);
   } else {
