@@ -28,7 +28,7 @@ enum class ReplaceCode : int {
   kInputNotLoaded = -5,     // Qrvdata.sds missing, unreadable, held, too large, no memory
   kInputNotCleanable = -6,  // Qrvdata.sds fails its count check or its census
   kNoRoom = -7,             // a disk has no room for the clean or a backup that is a copy
-  kAutosaveNotUsable = -8,  // the autosave folder's Qrvdata.sds no regular file, unreadable
+  kAutosaveNotUsable = -8,  // the autosave folder held, or its Qrvdata.sds no regular file
   kChanged = -9,            // Qrvdata.sds, Qrvdata.out or the autosave moved under the run
   kBackupFailed = -10,      // the backup of Qrvdata.sds not made and checked
   kAutosaveFailed = -11,    // the autosave's backup or its clean not made and checked

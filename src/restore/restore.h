@@ -29,7 +29,8 @@ enum class RestoreCode : int {
   kInputNotUsable = -4,      // folder held; Qrvdata.sds a link, missing, unreadable, held
   kOutputThere = -5,         // Qrvdata.out there and not the clean, a link, or unreadable
   kAutosaveSavedSince = -6,  // the autosave is neither the clean nor its backup nor missing
-  kAutosaveNotUsable = -7,   // the autosave or its backup a link, unreadable, or the database
+  kAutosaveNotUsable = -7,   // the autosave folder held; the autosave or its backup a link,
+                             // unreadable, or the database
   kNoRoom = -8,              // a disk has no room for the clean and the copies
   kChanged = -9,             // a backup, Qrvdata.sds or the autosave moved under the run
   kOutputFailed = -10,       // the clean not written as Qrvdata.out
