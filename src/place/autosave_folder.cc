@@ -45,7 +45,7 @@ AutosaveRefused loadAutosave(Autosave& autosave, const CountedClean& counted) {
     if (!leftoverIsOurs(leftover, autosave, counted)) return AutosaveRefused::kLeftoverNotOurs;
     removeName(leftover.c_str());
   }
-  // So did a probe for links whose removal failed.
+  // A probe for links whose removal failed left its names here.
   for (const char* probe : {kLinkProbeLinkName, kLinkProbeFileName}) {
     removeName(pathInFolder(autosave.folder, probe).c_str());
   }
