@@ -269,6 +269,8 @@ const std::vector<GuideLine> kLines = {
      {{"qrvrestore", -7}}},
     {"Fatal:  Couldn't read the autosave folder's Qrvdata.sds or its backup whole (a",
      {{"qrvrestore", -7}}},
+    {"Fatal:  That backup is not a whole database: its header's object count is not the",
+     {{"qrvrestore", -7}}},
     {"Fatal:  Not enough room on the disk of the folder below: it has", {{"qrvrestore", -8}}},
     {"Fatal:  A backup changed while it was read: another program wrote, replaced or",
      {{"qrvrestore", -9}}},

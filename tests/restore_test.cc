@@ -505,6 +505,18 @@ TEST(Restore, RefusalsChangeNothing) {
        "Fatal:  The autosave folder's Qrvdata.sds, or its backup, is a link (a symbolic\n"
        "        link or a junction), not a file of its own. Nothing was changed.\n",
        -7},
+      {"the autosave's backup cut short", Layout::kFile,
+       [](Scene& s) { fs::resize_file(s.saved(kBackup), s.oldAutosave.size() / 2); },
+       "Fatal:  That backup is not a whole database: its header's object count is not the\n"
+       "        count of its objects (it was cut short, or it is no server's file). Nothing\n"
+       "        was changed.\n",
+       -7},
+      {"the autosave's backup empty", Layout::kFile,
+       [](Scene& s) { fs::resize_file(s.saved(kBackup), 0); },
+       "Fatal:  That backup is not a whole database: its header's object count is not the\n"
+       "        count of its objects (it was cut short, or it is no server's file). Nothing\n"
+       "        was changed.\n",
+       -7},
       {"a folder under a backup's name in the autosave folder", Layout::kNoFile,
        [](Scene& s) { fs::create_directory(s.saved("Qrvdata.sds.2026-12-14_15-40-00.bak")); },
        "Fatal:  Couldn't read the autosave folder's Qrvdata.sds or its backup whole (a\n"

@@ -101,6 +101,10 @@ inline constexpr char kAutosaveBackup[] =
 inline constexpr char kNoAutosaveBackup[] =
     "Info:   That cleaning made no backup in the autosave folder: it found no\n"
     "        Qrvdata.sds there.\n";
+inline constexpr char kAutosaveBackupNotWhole[] =
+    "Fatal:  That backup is not a whole database: its header's object count is not the\n"
+    "        count of its objects (it was cut short, or it is no server's file). Nothing\n"
+    "        was changed.\n";
 inline constexpr char kAutosaveIsTheClean[] =
     "Info:   The autosave folder's Qrvdata.sds is the cleaned database.\n";
 inline constexpr char kAutosaveIsTheBackup[] =

@@ -11,6 +11,8 @@
 #include "io/whole_file.h"
 #include "place/backups.h"
 #include "restore/going_back.h"
+#include "scan/census.h"
+#include "scan/header.h"
 #include "stage/input.h"
 #include "stage/messages.h"
 
@@ -162,9 +164,16 @@ Code judgeAutosave(Found& found) {
   } else {
     found.autosaveBackup = pathInFolder(autosave.folder, paired);
     sayWithName(text::kAutosaveBackup, found.autosaveBackup, text::kPathEnd);
+    const WholeFile& backup = found.autosaveBackupLoaded;
     if (loadWholeFile(found.autosaveBackup.c_str(), found.autosaveBackupLoaded) !=
         LoadResult::kLoaded) {
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveNotUsable));
+    }
+    // Its header's count against its objects, as qrvclean checks first: a
+    // file cut short, or none of the server's, is no autosave to put back.
+    if (backup.length < kHeaderLength || readHeaderObjectCount(backup.bytes, backup.length) !=
+                                             takeCensus(backup.bytes, backup.length).total) {
+      return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveBackupNotWhole));
     }
   }
   if (autosave.state == Autosave::kNoFile) {
