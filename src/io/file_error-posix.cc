@@ -5,8 +5,6 @@
 
 namespace qrv {
 
-int lastFileError() { return errno; }
-
 std::string fileErrorText(int error) { return std::strerror(error); }
 
 bool diskIsFull(int error) { return error == ENOSPC || error == EDQUOT; }

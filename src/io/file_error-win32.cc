@@ -5,8 +5,6 @@
 
 namespace qrv {
 
-int lastFileError() { return static_cast<int>(GetLastError()); }
-
 std::string fileErrorText(int error) {
   char* text = nullptr;
   const DWORD flags =

@@ -38,17 +38,6 @@ struct FileResult {
   bool ok() const { return failed == FileStep::kNone; }
 };
 
-// The system's own number for the last failure of a call: errno (POSIX) or
-// GetLastError (Windows). 0 when it gave none. Read only right where a call
-// failed, to make its result; the calls that return a FileResult have
-// already read it.
-int lastFileError();
-
-// The failure of `step` on `name` that the system has just reported.
-inline FileResult failedAt(FileStep step, const char* name = "") {
-  return {step, name, lastFileError()};
-}
-
 // The system's own words for an error number, on one line, without a full
 // stop at its end.
 std::string fileErrorText(int error);

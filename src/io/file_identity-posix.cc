@@ -23,7 +23,8 @@ FileIdentity identityOf(const struct stat& info) {
 }
 
 FileIdentity lookFailed() {
-  return {errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown};
+  const bool missing = errno == ENOENT || errno == ENOTDIR;
+  return {.kind = missing ? FileKind::kMissing : FileKind::kUnknown, .error = missing ? 0 : errno};
 }
 
 // Longer than the coarsest file times (FAT's 2 seconds), in nanoseconds.
@@ -57,7 +58,7 @@ bool isLink(const char* name) {
 
 FileIdentity describeOpenFile(FileHandle file) {
   struct stat info {};
-  if (fstat(posix::fd(file), &info) != 0) return {FileKind::kUnknown};
+  if (fstat(posix::fd(file), &info) != 0) return {.kind = FileKind::kUnknown, .error = errno};
   return identityOf(info);
 }
 

@@ -14,7 +14,9 @@ using win32::ticks;
 FileIdentity identityOf(HANDLE handle) {
   FileIdentity identity;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) return {FileKind::kUnknown};
+  if (!GetFileInformationByHandle(handle, &info)) {
+    return {.kind = FileKind::kUnknown, .error = static_cast<int>(GetLastError())};
+  }
   // A reparse point is seen only when opened as itself (identifyName).
   const bool regular =
       GetFileType(handle) == FILE_TYPE_DISK &&
@@ -39,7 +41,11 @@ FileIdentity identifyOpening(const char* name, DWORD flags) {
   HANDLE file = CreateFileW(pathOf(name).c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {failureKind()};
+  if (file == INVALID_HANDLE_VALUE) {
+    const int error = static_cast<int>(GetLastError());
+    const FileKind kind = failureKind();
+    return {.kind = kind, .error = kind == FileKind::kMissing ? 0 : error};
+  }
   const FileIdentity identity = identityOf(file);
   CloseHandle(file);
   return identity;

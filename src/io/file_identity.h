@@ -28,6 +28,9 @@ struct FileIdentity {
   // platform's own ticks: compared, never shown.
   int64_t modified = 0;
   int64_t changed = 0;
+  // kUnknown or kInUse: the system's number for why it could not be looked
+  // at, taken where the look failed; 0 when it gave none.
+  int error = 0;
 };
 
 // True when both identities name one existing file.

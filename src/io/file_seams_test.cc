@@ -62,11 +62,11 @@ TEST(ReadFromFile, ReadsOnAfterAShortRead) {
   } kCases[] = {{10, 10}, {7, 7}, {3, 3}, {16, 10}};
   for (const auto& c : kCases) {
     const SeamsSet seams(Switches{{"QRV_SPLIT_READS", "3"}});
-    FileKind failure = FileKind::kRegular;
+    OpenFailure failure;
     const FileHandle file = openForReading(dir.file("data").c_str(), failure);
     ASSERT_TRUE(isOpen(file));
     Bytes got(16);
-    EXPECT_EQ(readFromFile(file, got.data(), c.asked), c.got) << c.asked;
+    EXPECT_EQ(readFromFile(file, got.data(), c.asked).got, c.got) << c.asked;
     got.resize(static_cast<size_t>(c.got));
     EXPECT_EQ(got, Bytes(bytes.begin(), bytes.begin() + c.got)) << c.asked;
     closeFile(file);

@@ -10,6 +10,7 @@
 #include "io/folders.h"
 #include "io/name_changes.h"
 #include "io/new_file.h"
+#include "io/platform-posix.h"
 
 namespace qrv {
 namespace {

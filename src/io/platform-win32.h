@@ -71,3 +71,13 @@ inline bool fatFamily(const wchar_t* fileSystem) {
 }
 
 }  // namespace qrv::win32
+
+namespace qrv {
+
+// The failure of `step` on `name` that the system has just reported
+// (GetLastError), made right where the call failed.
+inline FileResult failedAt(FileStep step, const char* name = "") {
+  return {step, name, static_cast<int>(GetLastError())};
+}
+
+}  // namespace qrv

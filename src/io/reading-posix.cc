@@ -51,42 +51,43 @@ bool writerHasItOpen(int file, WriterCheck& check) {
 
 }  // namespace
 
-FileHandle openForReading(const char* name, FileKind& failure) {
+FileHandle openForReading(const char* name, OpenFailure& failure) {
   int opened;
   do {
     // O_NONBLOCK: a pipe or a device opens at once, to be refused by kind.
     opened = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) {
-    failure = errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kUnknown;
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    failure = {.kind = missing ? FileKind::kMissing : FileKind::kUnknown, .error = errno};
   }
   return {opened};
 }
 
-FileHandle openForReadingAlone(const char* name, FileKind& failure, WriterCheck* check) {
+FileHandle openForReadingAlone(const char* name, OpenFailure& failure, WriterCheck* check) {
   const FileHandle file = openForReading(name, failure);
   WriterCheck made = WriterCheck::kMade;
   const bool writer = isOpen(file) && writerHasItOpen(fd(file), made);
   if (check != nullptr) *check = made;
   if (writer) {
     closeFile(file);
-    failure = FileKind::kInUse;
+    failure = {.kind = FileKind::kInUse};
     return {};
   }
   return file;
 }
 
-int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
+FileRead readFromFile(FileHandle file, uint8_t* buffer, int64_t n) {
   int64_t done = 0;
   while (done < n) {
     const ssize_t got = read(fd(file), buffer + done,
                              static_cast<size_t>(std::min(n - done, posix::kLargestTransfer)));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
+    if (got < 0) return {.got = done, .failed = true, .error = errno};
     if (got == 0) break;
     done += got;
   }
-  return done;
+  return {.got = done};
 }
 
 FileResult rewindFile(FileHandle file) {

@@ -12,9 +12,17 @@
 
 namespace qrv {
 
+// Why an open failed, taken where it failed: what the name stands for
+// (kMissing, kUnknown or kInUse) and the system's number for the cause, 0
+// when it gave none.
+struct OpenFailure {
+  FileKind kind = FileKind::kMissing;
+  int error = 0;
+};
+
 // Opens an existing file for reading only. On failure returns a closed
-// handle and sets `failure` to kMissing or kUnknown.
-FileHandle openForReading(const char* name, FileKind& failure);
+// handle and sets `failure` (kind kMissing or kUnknown).
+FileHandle openForReading(const char* name, OpenFailure& failure);
 
 // As openForReading, but one that another program holds open for writing
 // makes the open fail with kInUse: on Windows for as long as it is open no
@@ -28,11 +36,20 @@ enum class WriterCheck {
   kNotOwner,  // Linux: a lease is only had on a file of one's own (or by root)
   kNoLeases,  // Linux: the file system has none
 };
-FileHandle openForReadingAlone(const char* name, FileKind& failure, WriterCheck* check = nullptr);
+FileHandle openForReadingAlone(const char* name, OpenFailure& failure,
+                               WriterCheck* check = nullptr);
+
+// What a read gave: the bytes read, or the system's number for why it
+// failed, taken where it failed.
+struct FileRead {
+  int64_t got = 0;
+  bool failed = false;
+  int error = 0;  // when failed; 0 when the system gave no reason
+};
 
 // Reads up to n bytes at the file's position, as many as there are before
-// its end. Returns the number read, or -1 on an error.
-int64_t readFromFile(FileHandle file, uint8_t* buffer, int64_t n);
+// its end.
+FileRead readFromFile(FileHandle file, uint8_t* buffer, int64_t n);
 
 // Moves the file's position back to its first byte.
 FileResult rewindFile(FileHandle file);

@@ -17,9 +17,6 @@ namespace {
 
 Sealed stoppedAt(SealStep step, const FileResult& cause) { return {step, cause.error}; }
 
-// A read that failed says nothing but its number (readFromFile's -1).
-Sealed readStoppedAt(SealStep step) { return {step, lastFileError()}; }
-
 bool stillStands(const SealOptions& options, bool last) {
   const InputStillStands& input = options.inputStillStands;
   return input.ask == nullptr || input.ask(input.context, last);
@@ -48,15 +45,15 @@ Sealed readBack(FileHandle file, const ByteSource& source, uint8_t* window, int3
   }
   for (int64_t at = 0; at < source.length;) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(windowLength, source.length - at));
-    const int64_t got = readFromFile(file, window, n);
-    if (got < 0) return readStoppedAt(SealStep::kReadBack);
-    if (got < n || !source.check(source.context, window, at, n)) return {SealStep::kCompare};
+    const FileRead got = readFromFile(file, window, n);
+    if (got.failed) return {SealStep::kReadBack, got.error};
+    if (got.got < n || !source.check(source.context, window, at, n)) return {SealStep::kCompare};
     at += n;
   }
   uint8_t past = 0;
-  const int64_t more = readFromFile(file, &past, 1);
-  if (more < 0) return readStoppedAt(SealStep::kReadBack);
-  if (more > 0) return {SealStep::kCompare};
+  const FileRead more = readFromFile(file, &past, 1);
+  if (more.failed) return {SealStep::kReadBack, more.error};
+  if (more.got > 0) return {SealStep::kCompare};
   return {};
 }
 

@@ -162,7 +162,7 @@ enum class FinalName {
 
 struct Sealed {
   SealStep step = SealStep::kSealed;
-  int error = 0;           // the system's error number (lastFileError), 0 when none
+  int error = 0;           // the system's error number, 0 when none
   int64_t freeSpace = -1;  // kNoSpace: the bytes free in the folder
   int64_t needed = 0;      // kNoSpace: the content's length
   FinalName left = FinalName::kAsItWas;

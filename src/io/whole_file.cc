@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "io/file_error.h"
 #include "io/file_handle.h"
 #include "io/file_identity.h"
 #include "io/hash64.h"
@@ -30,7 +29,7 @@ LoadResult readOpenFile(FileHandle file, WholeFile& image) {
   } else {
     image.read = allocateBytes(length);
     if (!image.read) return LoadResult::kOutOfMemory;
-    if (readFromFile(file, image.read.get(), length) != length) return LoadResult::kCannotRead;
+    if (readFromFile(file, image.read.get(), length).got != length) return LoadResult::kCannotRead;
     image.bytes = image.read.get();
     // Its times may not show a write that comes now, in the same tick of the
     // file system's clock as the last one (a save under way as it was
@@ -59,25 +58,25 @@ FileCheck hashStillHolds(const char* name, const WholeFile& image) {
     const bool same = hash64(image.bytes, image.length) == image.hash;
     return {same ? FileChange::kUnchanged : FileChange::kChanged};
   }
-  FileKind failure = FileKind::kMissing;
+  OpenFailure failure;
   const FileHandle file = openForReading(name, failure);
   if (!isOpen(file)) {
-    if (failure == FileKind::kInUse) return {FileChange::kChanged};
-    if (failure == FileKind::kMissing) return {FileChange::kReplaced};
-    return {FileChange::kCannotCheck, lastFileError()};
+    if (failure.kind == FileKind::kInUse) return {FileChange::kChanged};
+    if (failure.kind == FileKind::kMissing) return {FileChange::kReplaced};
+    return {FileChange::kCannotCheck, failure.error};
   }
   Hash64Run run = startHash64();
   uint8_t window[kHashWindow];
   FileCheck check;
   for (int64_t at = 0; at < image.length;) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(kHashWindow, image.length - at));
-    const int64_t got = readFromFile(file, window, n);
-    if (got < 0) {
-      check = {FileChange::kCannotCheck, lastFileError()};
+    const FileRead got = readFromFile(file, window, n);
+    if (got.failed) {
+      check = {FileChange::kCannotCheck, got.error};
       break;
     }
     // Shorter than its size said a moment ago: cut while it was read.
-    if (got < n) {
+    if (got.got < n) {
       check = {FileChange::kCutShort};
       break;
     }
@@ -94,10 +93,10 @@ FileCheck hashStillHolds(const char* name, const WholeFile& image) {
 }  // namespace
 
 LoadResult loadWholeFile(const char* name, WholeFile& image) {
-  FileKind failure = FileKind::kMissing;
+  OpenFailure failure;
   const FileHandle file = openForReadingAlone(name, failure, &image.writerCheck);
   if (!isOpen(file)) {
-    return failure == FileKind::kInUse ? LoadResult::kInUse : LoadResult::kCannotRead;
+    return failure.kind == FileKind::kInUse ? LoadResult::kInUse : LoadResult::kCannotRead;
   }
   const LoadResult result = readOpenFile(file, image);
   if (result == LoadResult::kLoaded && image.mapped) {
@@ -114,10 +113,10 @@ FileCheck checkFileUnchanged(const char* name, const WholeFile& image, CheckDept
   // name, and "replaced" is what happened. A look that fails is no answer
   // either way, and is said as such.
   const FileIdentity named = identifyFile(name);
-  if (named.kind == FileKind::kUnknown) return {FileChange::kCannotCheck, lastFileError()};
+  if (named.kind == FileKind::kUnknown) return {FileChange::kCannotCheck, named.error};
   if (!sameFile(before, named)) return {FileChange::kReplaced};
   const FileIdentity now = image.held ? describeOpenFile(*image.held) : named;
-  if (now.kind == FileKind::kUnknown) return {FileChange::kCannotCheck, lastFileError()};
+  if (now.kind == FileKind::kUnknown) return {FileChange::kCannotCheck, now.error};
   if (now.size < before.size) return {FileChange::kCutShort};
   if (!sameFileUnchanged(before, now)) return {FileChange::kChanged};
   if (depth == CheckDepth::kTimes || (!image.mapped && !image.readAgainToCheck)) return {};

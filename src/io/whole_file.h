@@ -77,7 +77,7 @@ enum class FileChange {
 
 struct FileCheck {
   FileChange change = FileChange::kUnchanged;
-  int error = 0;  // kCannotCheck: the system's error number (lastFileError), 0 when none
+  int error = 0;  // kCannotCheck: the system's error number, 0 when none
 };
 
 enum class CheckDepth {

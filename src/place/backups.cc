@@ -85,14 +85,14 @@ std::string oddPairedName(const std::string& folder, const std::string& database
 }
 
 bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* window) {
-  FileKind failure = FileKind::kMissing;
+  OpenFailure failure;
   const FileHandle handle = openForReading(name.c_str(), failure);
   if (!isOpen(handle)) return false;
   const FileIdentity identity = describeOpenFile(handle);
   bool same = identity.kind == FileKind::kRegular && identity.size == file.length;
   for (int64_t at = 0; same && at < file.length;) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(kReadBackWindowLength, file.length - at));
-    same = readFromFile(handle, window, n) == n && std::memcmp(window, file.bytes + at, n) == 0;
+    same = readFromFile(handle, window, n).got == n && std::memcmp(window, file.bytes + at, n) == 0;
     at += n;
   }
   closeFile(handle);

@@ -20,10 +20,10 @@ bool refreshChangeTime(WholeFile& file, const char* name) {
 }
 
 bool heldOpenToWrite(const char* name) {
-  FileKind failure = FileKind::kMissing;
+  OpenFailure failure;
   const FileHandle file = openForReadingAlone(name, failure);
   if (isOpen(file)) closeFile(file);
-  return failure == FileKind::kInUse;
+  return failure.kind == FileKind::kInUse;
 }
 
 OldCheck checkOldAfterExchange(WholeFile& old, const char* name) {

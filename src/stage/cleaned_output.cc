@@ -81,35 +81,35 @@ Comparison compareFileWith(FileHandle file, const ExpectedClean& expected, uint8
   const int64_t length = expected.clean.length;
   for (int64_t at = 0; at < length;) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(windowLength, length - at));
-    const int64_t got = readFromFile(file, window, n);
-    if (got < 0) return {Comparison::kCannotRead, at, 0, lastFileError()};
-    const auto read = static_cast<int32_t>(got);
+    const FileRead got = readFromFile(file, window, n);
+    if (got.failed) return {Comparison::kCannotRead, at, 0, got.error};
+    const auto read = static_cast<int32_t>(got.got);
     const int32_t differs = checkReadBack(expected, check, window, at, read);
     if (differs < read) return {Comparison::kDiffers, at + differs};
     if (read < n) return {Comparison::kShorter, at + read};
     at += n;
   }
   uint8_t past = 0;
-  const int64_t more = readFromFile(file, &past, 1);
-  if (more < 0) return {Comparison::kCannotRead, length, 0, lastFileError()};
-  if (more > 0) return {Comparison::kLonger, length};
+  const FileRead more = readFromFile(file, &past, 1);
+  if (more.failed) return {Comparison::kCannotRead, length, 0, more.error};
+  if (more.got > 0) return {Comparison::kLonger, length};
   return {Comparison::kSame, 0, check.objects};
 }
 
 Certification certifyFile(const char* name, const FileIdentity& input,
                           const ExpectedClean& expected, uint8_t* window) {
   using Found = Certification::Found;
-  FileKind failure = FileKind::kMissing;
+  OpenFailure failure;
   const FileHandle file = openForReading(name, failure);
   if (!isOpen(file)) {
-    if (failure == FileKind::kMissing) return {Found::kMissing};
-    return {Found::kCannotOpen, lastFileError()};
+    if (failure.kind == FileKind::kMissing) return {Found::kMissing};
+    return {Found::kCannotOpen, failure.error};
   }
   Certification found;
   const FileIdentity identity = describeOpenFile(file);
   uint8_t header[kHeaderLength] = {};
   if (identity.kind == FileKind::kUnknown) {
-    found = {Found::kCannotLookAt, lastFileError()};
+    found = {Found::kCannotLookAt, identity.error};
   } else if (identity.kind != FileKind::kRegular) {
     found = {Found::kNotAFile};
   } else if (sameFile(identity, input)) {
@@ -121,8 +121,9 @@ Certification certifyFile(const char* name, const FileIdentity& input,
         found.objects = same.objects;
         if (const FileResult rewound = rewindFile(file); !rewound.ok()) {
           found = {Found::kCannotRead, rewound.error};
-        } else if (readFromFile(file, header, kHeaderLength) != kHeaderLength) {
-          found = {Found::kCannotRead, lastFileError()};
+        } else if (const FileRead read = readFromFile(file, header, kHeaderLength);
+                   read.got != kHeaderLength) {
+          found = {Found::kCannotRead, read.error};
         }
         break;
       case Comparison::kCannotRead:

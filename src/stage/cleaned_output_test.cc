@@ -38,7 +38,7 @@ struct TestClean {
 
 Comparison compareWithFile(const std::string& path, const CleanedImage& clean, int32_t window,
                            bool countMayDiffer) {
-  FileKind failure = FileKind::kMissing;
+  OpenFailure failure;
   const FileHandle file = openForReading(path.c_str(), failure);
   EXPECT_TRUE(isOpen(file)) << path;
   std::vector<uint8_t> scratch(static_cast<size_t>(window));
