@@ -1,5 +1,6 @@
 // Every console text of a qrvreplace run that is its own (the shared ones
-// are in stage/messages.h), in the order an operator sees them, in the
+// are in stage/messages.h; the autosave folder's, in autosave_messages.h;
+// another hand's, in hand_messages.h), in the order an operator sees them, in the
 // cleaner's conventions: lines start with "Info:   " or "Fatal:  ",
 // continuation lines with eight spaces, and a "{name}" stands for a number
 // written there in plain decimal (io/console.h). A text that ends without a
@@ -101,49 +102,8 @@ inline constexpr char kNoCountAgrees[] =
 inline constexpr char kOutputCertified[] =
     "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: {count} objects.\n";
 
-// The autosave folder, before anything is changed.
-inline constexpr char kAutosaveFolder[] = "Info:   The autosave folder is\n        ";
-inline constexpr char kAutosaveFolderEnd[] = "\n";
-inline constexpr char kNoAutosaveFolder[] =
-    "Info:   There is no autosave folder, so nothing will be copied there:\n        ";
-inline constexpr char kNoAutosaveFolderEnd[] = "\n";
-inline constexpr char kAutosaveNoParent[] =
-    "Info:   The database folder has no parent, so it has no ..\\saves\\Auto Save\\ folder\n"
-    "        and nothing will be copied there. The database folder is\n"
-    "        ";
-inline constexpr char kAutosaveNoParentEnd[] = "\n";
-inline constexpr char kAutosaveIsDatabaseFolder[] =
-    "Info:   ..\\saves\\Auto Save\\ is the database folder itself, so nothing will be\n"
-    "        copied there:\n"
-    "        ";
-inline constexpr char kAutosaveIsDatabaseFolderEnd[] = "\n";
-inline constexpr char kAutosaveNotAFile[] =
-    "Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or\n"
-    "        device, or a link to one). Move it away, then run this again. Nothing was\n"
-    "        changed.\n";
-inline constexpr char kAutosaveIsALink[] =
-    "Fatal:  The autosave folder's Qrvdata.sds is a link (a symbolic link or a\n"
-    "        junction), not a file of its own. Nothing was changed. Put the autosave file\n"
-    "        itself there in its place, then run this again.\n";
-inline constexpr char kAutosaveIsTheDatabase[] =
-    "Fatal:  The autosave folder's Qrvdata.sds is Qrvdata.sds or Qrvdata.out itself\n"
-    "        under a second name (a hard link), so a save into one would change both.\n"
-    "        Nothing was changed. Put a copy of its own there, then run this again.\n";
-inline constexpr char kAutosaveInUse[] =
-    "Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to\n"
-    "        it (the server?). Nothing was changed. Stop the server, then run this again.\n";
-inline constexpr char kAutosaveUnreadable[] =
-    "Fatal:  Couldn't read the autosave folder's Qrvdata.sds (see its properties), so it\n"
-    "        cannot be backed up. Nothing was changed.\n";
-// Each "(saved " is followed by a local time, "2026-12-14 15:30:12".
-inline constexpr char kAutosaveNewer[] = "Info:   The autosave folder's Qrvdata.sds (saved ";
-inline constexpr char kAutosaveNewerThan[] =
-    ") is newer than\n"
-    "        Qrvdata.sds (saved ";
-inline constexpr char kAutosaveNewerEnd[] =
-    ") and differs from it. It is kept as its backup.\n"
-    "        If the server saved its latest world there, go back to it (see the guide)\n"
-    "        and clean that one instead.\n";
+// The room the cleaned database and the copied backups need, before any
+// change.
 inline constexpr char kNoRoom[] =
     "Fatal:  Not enough room in the autosave folder: its disk has\n"
     "        {free} bytes free, and the cleaned database needs {needed} there.\n"
@@ -180,33 +140,6 @@ inline constexpr char kBackedUpCopied[] = "Info:   Qrvdata.sds copied and checke
 inline constexpr char kBackedUpCopiedEnd[] = ".\n";
 inline constexpr char kAlreadyBackedUp[] = "Info:   Qrvdata.sds is already backed up as ";
 inline constexpr char kAlreadyBackedUpEnd[] = ".\n";
-inline constexpr char kAutosaveBackedUpLinked[] =
-    "Info:   The autosave folder's Qrvdata.sds backed up (a link) as\n        ";
-inline constexpr char kAutosaveBackedUpCopied[] =
-    "Info:   The autosave folder's Qrvdata.sds copied and checked as\n        ";
-inline constexpr char kAutosaveAlreadyBackedUp[] =
-    "Info:   The autosave folder's Qrvdata.sds is already backed up as\n        ";
-inline constexpr char kAutosaveBackedUpEnd[] = "\n";
-inline constexpr char kAutosaveWritten[] =
-    "Info:   The cleaned database written there, checked and renamed to\n        ";
-inline constexpr char kAutosaveWrittenEnd[] = "\n";
-inline constexpr char kAutosaveAlreadyClean[] =
-    "Info:   The autosave folder's Qrvdata.sds is already the cleaned database:\n        ";
-inline constexpr char kAutosaveAlreadyCleanEnd[] = "\n";
-// A run after the last rename: the autosave is neither the clean nor
-// missing, so the server ran and saved there since.
-inline constexpr char kAutosaveSavedSince[] =
-    "Info:   The autosave folder's Qrvdata.sds is not the cleaned database: the server\n"
-    "        has saved there since it was put in place. It is left as it is:\n"
-    "        ";
-inline constexpr char kAutosaveSavedSinceEnd[] = "\n";
-inline constexpr char kAutosaveOwnerNotGiven[] =
-    "Info:   The autosave folder's new Qrvdata.sds could not be given the owner of the\n"
-    "        old one: it belongs to the user that ran this. If the server runs as another\n"
-    "        user, give it the file before you start it.\n";
-inline constexpr char kAutosaveModeNotGiven[] =
-    "Info:   The autosave folder's new Qrvdata.sds could not be given the permissions of\n"
-    "        the old one: only its owner may read or write it.\n";
 inline constexpr char kOwnerNotGiven[] =
     "Info:   Qrvdata.out could not be given the owner of the old Qrvdata.sds: the new\n"
     "        Qrvdata.sds belongs to the user that ran this. If the server runs as another\n"
@@ -266,8 +199,6 @@ inline constexpr char kStateAgain[] =
 // Why a step stopped; each is followed by the file's name, then the
 // system's reason.
 inline constexpr char kCannotLink[] = "Fatal:  Couldn't back up Qrvdata.sds as ";
-inline constexpr char kCannotLinkAutosave[] =
-    "Fatal:  Couldn't back up the autosave folder's Qrvdata.sds as ";
 inline constexpr char kNameAndReason[] = ": ";
 inline constexpr char kNoFreeName[] =
     "Fatal:  Every backup name of this second is taken, the last ";
@@ -292,12 +223,5 @@ inline constexpr char kCannotReplace[] = "Fatal:  Couldn't rename Qrvdata.out to
 inline constexpr char kOutputChanged[] =
     "Fatal:  Qrvdata.out changed after it was checked: another program wrote, replaced or\n"
     "        removed it. Run qrvclean and qrvsetcount again, then this.\n";
-// The check itself failed; the system's reason follows, then a full stop.
-inline constexpr char kCannotCheckAutosave[] =
-    "Fatal:  Couldn't check that the autosave folder's Qrvdata.sds did not change while this\n"
-    "        ran: ";
-inline constexpr char kAutosaveChanged[] =
-    "Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is\n"
-    "        running. Stop the server, then run this again.\n";
 
 }  // namespace qrv::replacetext

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "io/frame.h"
+#include "replace/autosave_messages.h"
 #include "replace/hand_messages.h"
 #include "replace/messages.h"
 
