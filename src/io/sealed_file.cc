@@ -146,16 +146,18 @@ Sealed askSwappedOut(const std::string& newName, const char* finalName, const Ol
   // leaves it, never removes it.
   removeNewFileOnInterruption(nullptr);
   const bool newIsWritten = finalHoldsWritten(finalName, written);
-  // Anything but a link that holds the final name now took it after the
-  // exchange gave it the new file: a save, which a swap back would take
-  // from its owner. The old file was backed up by the caller.
-  if (!newIsWritten && !isLink(finalName)) {
-    if (old.ask(old.context, newName.c_str())) removeName(newName.c_str());
+  const bool oldIsLink = newIsWritten && isLink(newName.c_str());
+  const bool stands =
+      !oldIsLink && (newIsWritten || !isLink(finalName)) && old.ask(old.context, newName.c_str());
+  // Anything but a link that holds the final name once the old file was
+  // asked about (which reads it whole) took it after the exchange gave it
+  // the new file: a save, which a swap back would take from its owner.
+  if (!finalHoldsWritten(finalName, written) && !isLink(finalName)) {
+    if (stands) removeName(newName.c_str());
     sealed.step = SealStep::kFinalSavedOver;
     return sealed;
   }
-  const bool oldIsLink = newIsWritten && isLink(newName.c_str());
-  if (newIsWritten && !oldIsLink && old.ask(old.context, newName.c_str())) {
+  if (stands) {
     // One that cannot be removed is a leftover the next sealing removes.
     removeName(newName.c_str());
     sealed.left = FinalName::kNew;
@@ -168,7 +170,8 @@ Sealed askSwappedOut(const std::string& newName, const char* finalName, const Ol
     return sealed;
   }
   if (!newIsWritten) return newNameLost(newName, sealed);
-  removeName(newName.c_str());
+  // Only the file written goes: what the swap back brought is another's.
+  if (finalHoldsWritten(newName.c_str(), written)) removeName(newName.c_str());
   sealed.step = oldIsLink ? SealStep::kOldBecameLink : SealStep::kOldChanged;
   return sealed;
 }
@@ -272,11 +275,11 @@ Sealed sealNewFile(const char* finalName, const char* newName, const ByteSource&
   // The rollback. A leftover that cannot be removed is not this run's: it
   // stays; so does a name that no longer holds the new file, and the new
   // file's name once the old file was swapped there (kOldChanged removed
-  // the new file itself).
+  // the new file itself; kFinalSavedOver removed the old one if it stood).
   if (sealed.step != SealStep::kSealed && sealed.step != SealStep::kRemoveLeftover &&
       sealed.step != SealStep::kCreate && sealed.step != SealStep::kNewFileLost &&
       sealed.step != SealStep::kNewBecameLink && sealed.step != SealStep::kOldChanged &&
-      sealed.step != SealStep::kOldBecameLink) {
+      sealed.step != SealStep::kOldBecameLink && sealed.step != SealStep::kFinalSavedOver) {
     removeName(scratch.c_str());
   }
   removeNewFileOnInterruption(nullptr);

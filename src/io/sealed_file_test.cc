@@ -58,9 +58,11 @@ struct PlainContent {
     return plain.stillTrue;
   }
   // As a caller would: the old file's bytes against those it loaded.
+  std::function<void()> onAskOld = {};  // as the old file is asked about
   static bool askOld(void* context, const char* oldName) {
     auto& plain = *static_cast<PlainContent*>(context);
     plain.oldAskedAs.emplace_back(oldName);
+    if (plain.onAskOld) plain.onAskOld();
     return iotest::readFile(oldName) == plain.oldLoaded;
   }
   ByteSource source() {
@@ -254,6 +256,42 @@ TEST(SealNewFile, OldFileCheckedAfterItIsSwappedOut) {
     const Bytes last = c.duringSealing.empty() ? c.before : c.duringSealing;
     EXPECT_EQ(iotest::readFile(dir.file(kFinal)), sealedIt ? bytes : last) << c.name;
     EXPECT_FALSE(iotest::fileExists(dir.file(kNew))) << c.name;
+  }
+}
+
+// A save by a rename that takes the final name from the new file after the
+// exchange, while the old file is asked about, stays there; the old file,
+// swapped out to the new file's name, goes only while it stands as loaded:
+// written since, it stays there.
+TEST(SealNewFile, SaveByARenameJustAfterTheExchange) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes save = {5, 5, 5};
+  const struct {
+    const char* name;
+    Bytes old;     // under the final name as the sealing starts
+    bool oldLeft;  // still under the new file's name at the end
+  } kCases[] = {
+      {"the old file as loaded", {9, 9}, false},
+      {"the old file written since it was loaded", {9, 8}, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    iotest::TempDir dir;
+    iotest::writeFile(dir.file(kFinal), c.old);
+    PlainContent plain{{1, 2, 3, 4, 5, 6, 7}};
+    plain.oldLoaded = {9, 9};
+    plain.onAskOld = [&] {
+      iotest::writeFile(dir.file("save"), save);
+      ASSERT_EQ(rename(dir.file("save").c_str(), dir.file(kFinal).c_str()), 0);
+    };
+    const Sealed sealed = seal(dir, plain, plain.checkingOld());
+    if (plain.oldAskedAs.empty()) GTEST_SKIP() << "no exchange of two names here";
+    EXPECT_EQ(sealed.step, SealStep::kFinalSavedOver);
+    EXPECT_EQ(iotest::readFile(dir.file(kFinal)), save);
+    EXPECT_EQ(iotest::fileExists(dir.file(kNew)), c.oldLeft);
+    if (c.oldLeft) {
+      EXPECT_EQ(iotest::readFile(dir.file(kNew)), c.old);
+    }
   }
 }
 
