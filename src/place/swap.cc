@@ -76,6 +76,11 @@ Swap checkExchanged(const SwapPlan& plan, Swap swap) {
     return swap;
   }
   const OldCheck old = checkOldAfterExchange(*plan.old, plan.newName);
+  // The check reads the old file whole: a save by a rename meanwhile took
+  // the final name from the new file, and a swap back would take it away.
+  if (!namesFile(plan.finalName, plan.certified) && !isLink(plan.finalName)) {
+    return savedOver(plan, swap);
+  }
   swap.old = old.check;
   const bool held = old.held;
   if (old.stands()) {
