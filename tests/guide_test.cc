@@ -251,6 +251,8 @@ const std::vector<GuideLine> kLines = {
      {{"qrvrestore", -3}}},
     {"Fatal:  Qrvdata.sds.tmp is there, and it is neither that backup nor its clean: it",
      {{"qrvrestore", -3}}},
+    {"Fatal:  The autosave folder, or the saves folder that holds it, is a link (a",
+     {{"qrvreplace", -8}, {"qrvrestore", -7}}},
     {"Fatal:  The autosave folder's Qrvdata.sds.tmp is there, and it is neither the",
      {{"qrvreplace", -8}, {"qrvrestore", -6}}},
     {"Fatal:  Qrvdata.sds is a link (a symbolic link or a junction), not a database of",

@@ -753,6 +753,22 @@ TEST(Replace, RefusalsChangeNothing) {
        "        Qrvdata.sds yourself if it is that save (see the guide), or move it away;\n"
        "        then run this again.\n",
        -8},
+      // Reached through a link, the autosave folder is somewhere else.
+      {"the saves folder is a link",
+       AutosaveLayout::kFile,
+       [](World& w) {
+         fs::rename(w.root.path + "/saves", w.root.path + "/elsewhere");
+         fs::create_directory_symlink("elsewhere", w.root.path + "/saves");
+       },
+       {},
+       "%certify"
+       "Info:   Qrvdata.out is the cleaned Qrvdata.sds, with its count: %kept objects.\n"
+       "Info:   The autosave folder is\n        %s\n"
+       "Fatal:  The autosave folder, or the saves folder that holds it, is a link (a\n"
+       "        symbolic link or a junction). Links are never followed, so nothing was\n"
+       "        changed. Put the folder itself there in place of the link, then run this\n"
+       "        again.\n",
+       -8},
       {"the autosave's Qrvdata.sds is a folder",
        AutosaveLayout::kNoFile,
        [](World& w) { fs::create_directory(w.saved("Qrvdata.sds")); },

@@ -505,6 +505,27 @@ TEST(Restore, RefusalsChangeNothing) {
        "Fatal:  The autosave folder's Qrvdata.sds, or its backup, is a link (a symbolic\n"
        "        link or a junction), not a file of its own. Nothing was changed.\n",
        -7},
+      // The autosave folder reached through a link is somewhere else.
+      {"the autosave folder is a link", Layout::kFile,
+       [](Scene& s) {
+         fs::rename(s.autosave, s.root.path + "/elsewhere");
+         fs::create_directory_symlink(s.root.path + "/elsewhere", s.autosave);
+       },
+       "Fatal:  The autosave folder, or the saves folder that holds it, is a link (a\n"
+       "        symbolic link or a junction). Links are never followed, so nothing was\n"
+       "        changed. Put the folder itself there in place of the link, then run this\n"
+       "        again.\n",
+       -7},
+      {"the saves folder is a link", Layout::kFile,
+       [](Scene& s) {
+         fs::rename(s.root.path + "/saves", s.root.path + "/elsewhere");
+         fs::create_directory_symlink("elsewhere", s.root.path + "/saves");
+       },
+       "Fatal:  The autosave folder, or the saves folder that holds it, is a link (a\n"
+       "        symbolic link or a junction). Links are never followed, so nothing was\n"
+       "        changed. Put the folder itself there in place of the link, then run this\n"
+       "        again.\n",
+       -7},
       {"the autosave's backup cut short", Layout::kFile,
        [](Scene& s) { fs::resize_file(s.saved(kBackup), s.oldAutosave.size() / 2); },
        "Fatal:  That backup is not a whole database: its header's object count is not the\n"

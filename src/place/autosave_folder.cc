@@ -108,6 +108,13 @@ AutosaveRefused findAutosave(Autosave& autosave, const CountedClean& counted) {
     return AutosaveRefused::kNone;
   }
   autosave.state = Autosave::kNoFile;
+  // Reached through a link, it is another folder than the one beside the
+  // database folder: named as looked for, and nothing there touched.
+  if (isLink(savesFolderPath(parent).c_str()) || isLink(wanted.c_str())) {
+    autosave.folder = wanted;
+    autosave.file = autosave.folder + kPathSeparator + kInputFileName;
+    return AutosaveRefused::kFolderIsALink;
+  }
   autosave.file = autosave.folder + kPathSeparator + kInputFileName;
   // Held before anything there is touched, the leftovers' removal first.
   FileHandle hold;

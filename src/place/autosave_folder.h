@@ -38,6 +38,9 @@ enum class AutosaveRefused {
   kIsTheDatabase,  // Qrvdata.sds or Qrvdata.out of the database folder under a second name
   kFolderHeld,     // another program holds the folder (io/folder_lock.h)
   kLockInTheWay,   // Windows: a name in the way of its lock
+  // saves or saves\Auto Save is a link (one to the database folder itself
+  // is kIsDatabaseFolder: nothing there is touched)
+  kFolderIsALink,
   // Its Qrvdata.sds.tmp is not what a stopped run leaves there: it may be
   // a save of the server's that a run could not put back.
   kLeftoverNotOurs,

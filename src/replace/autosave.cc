@@ -42,6 +42,7 @@ constexpr RefusedText kRefused[] = {
     {AutosaveRefused::kFolderHeld, stagetext::kAutosaveFolderHeld},
     {AutosaveRefused::kLockInTheWay, stagetext::kAutosaveLockInTheWay},
     {AutosaveRefused::kLeftoverNotOurs, stagetext::kAutosaveLeftoverNotOurs},
+    {AutosaveRefused::kFolderIsALink, stagetext::kAutosaveFolderIsALink},
 };
 
 }  // namespace

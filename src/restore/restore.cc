@@ -147,6 +147,8 @@ Code judgeAutosave(Found& found) {
       return fail(refusal(Code::kAutosaveNotUsable, stagetext::kAutosaveFolderHeld));
     case AutosaveRefused::kLockInTheWay:
       return fail(refusal(Code::kAutosaveNotUsable, stagetext::kAutosaveLockInTheWay));
+    case AutosaveRefused::kFolderIsALink:
+      return fail(refusal(Code::kAutosaveNotUsable, stagetext::kAutosaveFolderIsALink));
     case AutosaveRefused::kLeftoverNotOurs:
       return fail(refusal(Code::kAutosaveSavedSince, stagetext::kAutosaveLeftoverNotOurs));
     default:

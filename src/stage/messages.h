@@ -30,6 +30,14 @@ inline constexpr char kAutosaveLockInTheWay[] =
     "        keeps a second run out (it is a folder, a link, or a file with something in\n"
     "        it). Nothing was changed. Move it away, then run this again.\n";
 
+// ..\saves or ..\saves\Auto Save is a link: the folder it reaches is not
+// the one beside the database folder.
+inline constexpr char kAutosaveFolderIsALink[] =
+    "Fatal:  The autosave folder, or the saves folder that holds it, is a link (a\n"
+    "        symbolic link or a junction). Links are never followed, so nothing was\n"
+    "        changed. Put the folder itself there in place of the link, then run this\n"
+    "        again.\n";
+
 // The autosave folder's scratch name holds neither the clean nor the bytes
 // of the newest backup there: perhaps a save a run could not put back.
 inline constexpr char kAutosaveLeftoverNotOurs[] =

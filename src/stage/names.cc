@@ -95,8 +95,10 @@ std::string newestBackupOf(const std::vector<std::string>& names, const std::str
   return newest;
 }
 
+std::string savesFolderPath(const std::string& parent) { return parent + kPathSeparator + "saves"; }
+
 std::string autosaveFolderPath(const std::string& parent) {
-  return parent + kPathSeparator + "saves" + kPathSeparator + "Auto Save";
+  return savesFolderPath(parent) + kPathSeparator + "Auto Save";
 }
 
 }  // namespace qrv

@@ -79,6 +79,8 @@ std::string newestBackupOf(const std::vector<std::string>& names, const std::str
 // The autosave folder's path beside the database folder whose parent's full
 // path is `parent`.
 std::string autosaveFolderPath(const std::string& parent);
+// The folder that holds it, saves.
+std::string savesFolderPath(const std::string& parent);
 
 // The scratch name of `finalName`. A leftover of a killed run is removed
 // before the next one is made.
