@@ -87,9 +87,8 @@ TEST_F(ExFatThroughFuse, SealedFileCheckingTheOldInPlace) {
     options.oldStillStands = {Content::askOld, &content};
     options.access = &access;
     std::vector<uint8_t> window(5);
-    const Sealed sealed =
-        sealNewFile(file("final.dat").c_str(), file("final.dat.tmp").c_str(),
-                    {7, Content::fill, Content::check, &content}, options, window.data(), 5);
+    const Sealed sealed = sealNewFile(file("final.dat").c_str(), file("final.dat.tmp").c_str(),
+                                      content.source(), options, window.data(), 5);
     const bool changed = old == Bytes{9, 8};
     EXPECT_EQ(sealed.step, changed ? SealStep::kOldChanged : SealStep::kSealed)
         << old.size() << fileErrorText(sealed.error);

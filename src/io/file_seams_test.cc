@@ -220,8 +220,8 @@ TEST(SealNewFile, OldFileCheckedInPlaceWhereNamesCannotBeSwapped) {
     iotest::inScratchFolder(dir, [&] {
       const SeamsSet seams(c.switches);
       std::vector<uint8_t> window(5);
-      sealed = sealNewFile("final.dat", "final.dat.tmp",
-                           {7, Content::fill, Content::check, &content}, options, window.data(), 5);
+      sealed =
+          sealNewFile("final.dat", "final.dat.tmp", content.source(), options, window.data(), 5);
     });
     EXPECT_EQ(sealed.step, c.step) << c.name;
     EXPECT_EQ(content.oldAskedAs, c.asked) << c.name;

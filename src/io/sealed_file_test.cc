@@ -5,15 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "io/access.h"
 #include "io/folders.h"
+#include "io/memory_source.h"
 #include "io/test_files.h"
 
 namespace qrv {
@@ -22,34 +21,30 @@ namespace {
 constexpr char kFinal[] = "final.dat";
 constexpr char kNew[] = "final.dat.tmp";
 
-// A content of plain bytes, made and checked a window at a time.
+// A content of plain bytes, made and checked a window at a time by io's
+// source of bytes in memory, with hooks at each step.
 struct PlainContent {
   std::vector<uint8_t> bytes;
-  int64_t made = 0;
   bool stillTrue = true;
   int32_t stillTrueAsked = 0;
-  bool (*check)(const PlainContent&, const uint8_t* got, int64_t at, int32_t n) = checkBytes;
+  // A check of the test's own in place of the bytes'.
+  bool (*check)(const uint8_t* got, int64_t at, int32_t n) = nullptr;
   int64_t length = -1;                       // the source's length, when not the bytes'
   std::function<void()> onFill = {};         // at each fill
   std::function<void()> beforeRename = {};   // as the input is asked, just before the rename
   std::vector<uint8_t> oldLoaded = {};       // what the old file under the final name holds
   std::vector<std::string> oldAskedAs = {};  // the names the old file was asked about under
+  BytesInMemory memory = {};
 
-  static bool checkBytes(const PlainContent& plain, const uint8_t* got, int64_t at, int32_t n) {
-    return std::memcmp(got, plain.bytes.data() + at, static_cast<size_t>(n)) == 0;
-  }
   static int32_t fillFrom(void* context, uint8_t* into, int32_t capacity) {
     auto& plain = *static_cast<PlainContent*>(context);
     if (plain.onFill) plain.onFill();
-    const auto n = static_cast<int32_t>(
-        std::min<int64_t>(capacity, static_cast<int64_t>(plain.bytes.size()) - plain.made));
-    std::memcpy(into, plain.bytes.data() + plain.made, static_cast<size_t>(n));
-    plain.made += n;
-    return n;
+    return fillFromMemory(&plain.memory, into, capacity);
   }
   static bool checkFrom(void* context, const uint8_t* got, int64_t at, int32_t n) {
-    const auto& plain = *static_cast<PlainContent*>(context);
-    return plain.check(plain, got, at, n);
+    auto& plain = *static_cast<PlainContent*>(context);
+    if (plain.check != nullptr) return plain.check(got, at, n);
+    return checkAgainstMemory(&plain.memory, got, at, n);
   }
   static bool askFrom(void* context, bool last) {
     auto& plain = *static_cast<PlainContent*>(context);
@@ -66,7 +61,11 @@ struct PlainContent {
     return iotest::readFile(oldName) == plain.oldLoaded;
   }
   ByteSource source() {
-    return {length >= 0 ? length : static_cast<int64_t>(bytes.size()), fillFrom, checkFrom, this};
+    memory = {.bytes = bytes.data(), .length = static_cast<int64_t>(bytes.size())};
+    return {.length = length >= 0 ? length : memory.length,
+            .fill = fillFrom,
+            .check = checkFrom,
+            .context = this};
   }
   SealOptions options(bool oldGoesFirst, bool mayReplace = true) {
     return {oldGoesFirst, mayReplace, {askFrom, this}};
@@ -85,6 +84,34 @@ Sealed seal(const iotest::TempDir& dir, PlainContent& plain, const SealOptions& 
     sealed = sealNewFile(kFinal, kNew, plain.source(), options, window.data(), 5);
   });
   return sealed;
+}
+
+// The memory's bytes served whole a window at a time, and a read-back window
+// taken only where it is those bytes, within them.
+TEST(BytesInMemory, ServesItsBytesAndChecksEachWindow) {
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7};
+  BytesInMemory memory{.bytes = bytes.data(), .length = 7};
+  const ByteSource source = sourceOf(memory);
+  std::vector<uint8_t> served;
+  uint8_t window[3];
+  for (int32_t n; (n = source.fill(source.context, window, 3)) > 0;) {
+    served.insert(served.end(), window, window + n);
+  }
+  EXPECT_EQ(served, bytes);
+  const uint8_t same[] = {3, 4, 5};
+  const uint8_t other[] = {3, 9, 5};
+  const struct {
+    const uint8_t* got;
+    int64_t at;
+    int32_t n;
+    bool taken;
+  } kCases[] = {
+      {same, 2, 3, true},  {other, 2, 3, false}, {same, 0, 3, false},
+      {same, 5, 3, false}, {same, -1, 1, false}, {same, 7, 0, true},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(source.check(source.context, c.got, c.at, c.n), c.taken) << c.at << " " << c.n;
+  }
 }
 
 // Whatever lies under the final name or the new file's name, the result is
@@ -172,9 +199,7 @@ TEST(SealNewFile, ReadBackThatDoesNotCheckOut) {
     if (endsEarly) {
       plain.length = 8;
     } else {
-      plain.check = [](const PlainContent&, const uint8_t*, int64_t at, int32_t) {
-        return at == 0;
-      };
+      plain.check = [](const uint8_t*, int64_t at, int32_t) { return at == 0; };
     }
     const Sealed sealed = seal(dir, plain, plain.options(false));
     EXPECT_EQ(sealed.step, endsEarly ? SealStep::kWrite : SealStep::kCompare) << endsEarly;

@@ -1,19 +1,21 @@
 // Scratch folders and files made with the standard library alone: io's own
 // tests use them so that io is tested with nothing built above it, and the
-// tests above (tests/process.h) take the same ones.
+// tests above (tests/process.h) take the same ones. The one content the
+// tests seal, too, through io's own source of bytes in memory.
 #pragma once
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "io/memory_source.h"
+#include "io/sealed_file.h"
 
 namespace qrv::iotest {
 
@@ -65,26 +67,18 @@ inline bool fileExists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-// Plain bytes to seal (io/sealed_file.h) through `fill` and `check`, and
-// an old file under the final name checked by `askOld` against
-// `oldLoaded`, each name it is asked under noted.
+// Plain bytes to seal (io/sealed_file.h), served by io's one source of
+// bytes in memory, and an old file under the final name checked by `askOld`
+// against `oldLoaded`, each name it is asked under noted.
 struct SealContent {
   std::vector<uint8_t> bytes;
-  int64_t made = 0;
   std::vector<uint8_t> oldLoaded = {};
   std::vector<std::string> oldAskedAs = {};
+  BytesInMemory memory = {};
 
-  static int32_t fill(void* context, uint8_t* into, int32_t capacity) {
-    auto& c = *static_cast<SealContent*>(context);
-    const auto n = static_cast<int32_t>(
-        std::min<int64_t>(capacity, static_cast<int64_t>(c.bytes.size()) - c.made));
-    std::memcpy(into, c.bytes.data() + c.made, static_cast<size_t>(n));
-    c.made += n;
-    return n;
-  }
-  static bool check(void* context, const uint8_t* got, int64_t at, int32_t n) {
-    const auto& c = *static_cast<const SealContent*>(context);
-    return std::memcmp(got, c.bytes.data() + at, static_cast<size_t>(n)) == 0;
+  ByteSource source() {
+    memory = {.bytes = bytes.data(), .length = static_cast<int64_t>(bytes.size())};
+    return sourceOf(memory);
   }
   static bool askOld(void* context, const char* oldName) {
     auto& c = *static_cast<SealContent*>(context);
