@@ -1,12 +1,14 @@
 // Every name the programs make or look for, and its parser, in one place.
 // Qrvdata.sds is the server's database: read, backed up and, by the last
-// step of qrvreplace, replaced by its clean.
+// step of qrvreplace, replaced by its clean (by qrvrestore's, by its backup).
 //
 //   database     = "Qrvdata.sds"       in the database folder, and in the
 //                                      autosave folder
 //   clean        = "Qrvdata.out"       beside the database
 //   lock         = "Qrvdata.lock"      beside the database, Windows, only
-//                                      while a run is (io/folder_lock.h)
+//                                      while a run is (io/folder_lock.h);
+//                                      lock ".tmp", made and gone at once,
+//                                      asks whether the folder takes files
 //   scratch      = final ".tmp"        a sealed file's new file beside its
 //                                      final name (io/sealed_file.h)
 //   backup       = "Qrvdata.sds." stamp [ "_" n ] ".bak"
