@@ -9,8 +9,9 @@
 // A name taken (rename, replace, exchange, link) is followed by a sync of
 // its folder where the system can (folders.h: syncFolderOf), so that a crash
 // cannot bring the old name back; a removal is not synced. Each returns its
-// result made where it failed (file_error.h), `name` the one it gave. One implementation per
-// platform: name_changes-posix.cc and name_changes-win32.cc.
+// result made where it failed (file_error.h), `name` the one it gave. One
+// implementation per platform: name_changes-posix.cc and
+// name_changes-win32.cc.
 #pragma once
 
 #include "io/file_error.h"
