@@ -4,9 +4,10 @@
 // checks it. Then, in this order: Qrvdata.sds gets a dated backup beside it
 // (a hard link, or a checked copy where links are refused); the autosave
 // folder ..\saves\Auto Save\ gets a backup of its Qrvdata.sds and then the
-// clean, as a new file renamed over it; last, Qrvdata.out is renamed over
-// Qrvdata.sds. Each step is on the disk before the next starts, and no name
-// that exists is written over but those two renames' targets, so a stop at
+// clean, as a new file swapped with it; last, Qrvdata.out is swapped with
+// Qrvdata.sds (place/swap.h; a rename over it where the system has no
+// exchange). Each step is on the disk before the next starts, and no name
+// that exists is written over but those two steps' targets, so a stop at
 // any point leaves a complete Qrvdata.sds, the clean in Qrvdata.out or in
 // Qrvdata.sds, and a run again finishes the job. Every path ends with the
 // prompt and the key wait.
@@ -33,7 +34,7 @@ enum class ReplaceCode : int {
   kChanged = -9,            // Qrvdata.sds, Qrvdata.out or the autosave moved under the run
   kBackupFailed = -10,      // the backup of Qrvdata.sds not made and checked
   kAutosaveFailed = -11,    // the autosave's backup or its clean not made and checked
-  kReplaceFailed = -12,     // Qrvdata.out not renamed over Qrvdata.sds
+  kReplaceFailed = -12,     // Qrvdata.out not put in place of Qrvdata.sds
 };
 
 // Every code once, with its error line: the one list that the error lines,

@@ -20,11 +20,11 @@ struct Progress {
   // The server saved the autosave since it was backed up: a run after the
   // last rename found it so, or this run, as its replacement was written.
   bool autosaveSavedSince = false;
-  // Left to do before the server starts: an autosave newer than the
-  // database to look at, or none found here to put the clean in.
   // The backup of Qrvdata.sds is that very file under a second name, and
   // the server wrote into it in place: it no longer holds the old database.
   bool backupWrittenInPlace = false;
+  // Left to do before the server starts: an autosave newer than the
+  // database to look at, or none found here to put the clean in.
   bool autosaveWasNewer = false;
   bool autosaveByHand = false;
   bool replaced = false;  // Qrvdata.sds is the clean
