@@ -10,12 +10,17 @@ namespace {
 
 // Whether a run could write in the folder of `name` at all: a scratch file
 // that goes as it closes tells (a read-only folder, share or disk cannot
-// take it).
+// take it). Anything already under the scratch name tells nothing, and is
+// taken as "it does": else planting it would turn the lock off.
 bool folderTakesFiles(const std::string& name) {
   const std::wstring probe = win32::pathOf((name + ".tmp").c_str());
   const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (made == INVALID_HANDLE_VALUE) return false;
+  if (made == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+           GetFileAttributesW(probe.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
   CloseHandle(made);
   return true;
 }

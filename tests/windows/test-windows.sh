@@ -432,9 +432,12 @@ held_case server-replace qrvreplace Qrvdata.sds Qrvdata.sds write 8000 251 \
 # link to a file with bytes in it (which Wine follows), would turn the lock
 # off for every run, and is refused with its own line, left as it is (the
 # link's target too) and nothing written; an empty file, as a computer that
-# stopped leaves the lock, is held as the lock and left.
-lock_case() {  # name, program, folder|link|empty, expected status, expected words (grep -F)
-  local name=$1 program=$2 what=$3 want=$4 words=$5
+# stopped leaves the lock, is held as the lock and left. Something planted
+# under the probe's scratch name Qrvdata.lock.tmp as well (a file, a folder,
+# a dangling link) must not pass the folder off as one no run could write,
+# which would run it without the lock: refused the same, the plant left.
+lock_case() {  # name, program, folder|link|empty, expected status, expected words (grep -F)[, file|folder|link under Qrvdata.lock.tmp]
+  local name=$1 program=$2 what=$3 want=$4 words=$5 plant=${6:-}
   local dir="$scratch/lock-$name"
   mkdir -p "$dir"
   "$gen" "$dir/Qrvdata.sds" --size 200000 --seed 41 >/dev/null
@@ -447,6 +450,11 @@ lock_case() {  # name, program, folder|link|empty, expected status, expected wor
     folder) mkdir "$dir/Qrvdata.lock" ;;
     link) printf 'not a lock' >"$dir/target" && ln -s "$dir/target" "$dir/Qrvdata.lock" ;;
     empty) : >"$dir/Qrvdata.lock" ;;
+  esac
+  case $plant in
+    file) printf 'planted' >"$dir/Qrvdata.lock.tmp" ;;
+    folder) mkdir "$dir/Qrvdata.lock.tmp" ;;
+    link) ln -s "$dir/nowhere" "$dir/Qrvdata.lock.tmp" ;;
   esac
   local status=0
   (cd "$dir" && timeout 120 setsid "$wine" "$win64/$program.exe" </dev/null >out.txt 2>&1) || status=$?
@@ -464,6 +472,11 @@ lock_case() {  # name, program, folder|link|empty, expected status, expected wor
   [ "$what" = empty ] || [ "$output" = same ] || ok=no
   [ "$what" != link ] || [ "$(cat "$dir/target" 2>/dev/null)" = 'not a lock' ] || ok=no
   cmp -s "$dir/input.before" "$dir/Qrvdata.sds" || ok=no
+  case $plant in
+    file) [ "$(cat "$dir/Qrvdata.lock.tmp" 2>/dev/null)" = planted ] || ok=no ;;
+    folder) [ -d "$dir/Qrvdata.lock.tmp" ] || ok=no ;;
+    link) [ -L "$dir/Qrvdata.lock.tmp" ] || ok=no ;;
+  esac
   [ "$status" = "$want" ] && grep -qF -- "$words" "$dir/out.txt" && [ "$ok" = yes ] \
     && check "lock: $name: status $status, Qrvdata.lock $lock, Qrvdata.out $output" ok \
     || { check "lock: $name: status $status (want $want), Qrvdata.lock $lock, Qrvdata.out $output" no
@@ -476,6 +489,12 @@ lock_case folder-setcount qrvsetcount folder 253 \
 lock_case link-clean qrvclean link 255 \
   "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a"
 lock_case leftover-empty qrvclean empty 0 "Info:   Done!"
+for plant in file folder link; do
+  lock_case "folder-and-probe-$plant-clean" qrvclean folder 255 \
+    "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a" "$plant"
+done
+lock_case folder-and-probe-file-setcount qrvsetcount folder 253 \
+  "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a" file
 
 # qrvreplace (x86_64) in a server's folders, db and saves/Auto Save, beside
 # the Linux build in a copy of them: the same transcript, the paths and the
