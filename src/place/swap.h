@@ -2,9 +2,10 @@
 // certified new file takes the final name, where the system can by an
 // exchange of the two names, after which the old file is checked under the
 // new file's name and swapped back on a change, so that a save of the
-// server's in the moment before is never lost; elsewhere by a rename over
-// it right after the last check. A plain result; each program says what it
-// means in its own texts.
+// server's in the moment before is never lost (and one in the moment after
+// stays under the final name); elsewhere by a rename over it right after
+// the last check. A plain result; each program says what it means in its
+// own texts.
 #pragma once
 
 #include "io/access.h"
