@@ -330,6 +330,68 @@ TEST(Restore, AnAutosaveTheServerDidNotRewriteGoesBackAfterTheSecondCleaning) {
   EXPECT_EQ(readFile(s.saved(kBackup)), s.oldAutosave);
 }
 
+// The check for a writer, asked of each file that goes back, cannot be made
+// for a file of another user, nor on a disk without leases: the run says so
+// before its first change, for that file alone, and goes back.
+TEST(Restore, AWriterCheckThatCannotBeMadeIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files another user";
+  const std::string line =
+      "Info:   Couldn't check whether another program (the server?) has open to write ";
+  const std::string notOwner =
+      "\n"
+      "        This user does not own it: only its owner or an administrator can ask. Make\n"
+      "        sure the server is stopped, or run this as the file's owner or as an\n"
+      "        administrator.\n";
+  const std::string noLeases =
+      "\n        Its disk cannot tell (it keeps no leases). Make sure the server is stopped.\n";
+  const struct {
+    const char* name;
+    bool databaseOurs;  // Qrvdata.sds belongs to the run's user
+    bool autosaveOurs;
+    bool noLeases;
+    std::vector<std::string> said;  // each once, %s for the autosave folder
+  } kCases[] = {
+      {"Qrvdata.sds of another user", false, true, false, {line + "Qrvdata.sds" + notOwner}},
+      {"the autosave of another user", true, false, false, {line + "%s/Qrvdata.sds" + notOwner}},
+      {"a disk without leases",
+       true,
+       true,
+       true,
+       {line + "Qrvdata.sds" + noLeases, line + "%s/Qrvdata.sds" + noLeases}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    makeScene(s, Layout::kFile);
+    ASSERT_EQ(chmod(s.root.path.c_str(), 0755), 0);
+    for (const std::string& folder : {s.db, s.root.path + "/saves", s.autosave}) {
+      ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    }
+    if (c.databaseOurs) {
+      ASSERT_EQ(chown(s.file("Qrvdata.sds").c_str(), 65534, 65534), 0);
+    }
+    if (c.autosaveOurs) {
+      ASSERT_EQ(chown(s.saved("Qrvdata.sds").c_str(), 65534, 65534), 0);
+    }
+    Seams seams = withClock(kLaterClock);
+    if (c.noLeases) seams.emplace_back("QRV_NO_LEASE", "1");
+    const RunResult r =
+        runProgram(QRVRESTORE_PATH, s.db, {.args = {}, .asNobody = true, .seams = seams});
+    fs::remove(s.file("qrvrestore"));  // the copy nobody ran
+    EXPECT_EQ(r.status, 0) << r.out;
+    const size_t firstChange = r.out.find("Info:   The cleaned database written");
+    for (const std::string& said : c.said) {
+      const size_t at = r.out.find(fill(said, s));
+      EXPECT_NE(at, std::string::npos) << r.out;
+      EXPECT_LT(at, firstChange) << r.out;
+    }
+    size_t lines = 0;
+    for (size_t at = 0; (at = r.out.find(line, at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, c.said.size()) << r.out;
+    expectGoneBack(s);
+  }
+}
+
 // ---- Refused: nothing changes ----
 
 void saveInPlace(const std::string& path) {

@@ -1,7 +1,7 @@
 // What qrvreplace alone says of another hand in its folders: a link that
-// took Qrvdata.sds's name, a save that did, and a check for a writer it could not make (the
-// lines it shares with qrvrestore are in stage/messages.h). Each line here
-// has its row in the operator's guide.
+// took Qrvdata.sds's name, and a save that did (the lines it shares with
+// qrvrestore, a check for a writer it could not make among them, are in
+// stage/messages.h). Each line here has its row in the operator's guide.
 #pragma once
 
 namespace qrv::replacetext {
@@ -23,19 +23,5 @@ inline constexpr char kStateSavedOver[] =
 inline constexpr char kStateOldUnderOutput[] =
     "        Qrvdata.out is the file that was Qrvdata.sds just before: look at it before\n"
     "        you remove it.\n";
-
-// The check for a writer (the server holding the file open to save into it)
-// could not be made; said before anything changes. The file's name follows,
-// then the reason.
-inline constexpr char kWriterNotChecked[] =
-    "Info:   Couldn't check whether another program (the server?) has open to write ";
-inline constexpr char kWriterNotCheckedNotOwner[] =
-    "\n"
-    "        This user does not own it: only its owner or an administrator can ask. Make\n"
-    "        sure the server is stopped, or run this as the file's owner or as an\n"
-    "        administrator.\n";
-inline constexpr char kWriterNotCheckedNoLeases[] =
-    "\n"
-    "        Its disk cannot tell (it keeps no leases). Make sure the server is stopped.\n";
 
 }  // namespace qrv::replacetext

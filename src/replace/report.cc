@@ -114,13 +114,6 @@ ReplaceCode reportBackup(const BackupResult& result, const BackupTexts& texts, P
   return texts.failed;
 }
 
-void sayIfWriterUnchecked(const WholeFile& file, const std::string& name) {
-  if (file.writerCheck == WriterCheck::kMade) return;
-  sayWithName(text::kWriterNotChecked, name,
-              file.writerCheck == WriterCheck::kNotOwner ? text::kWriterNotCheckedNotOwner
-                                                         : text::kWriterNotCheckedNoLeases);
-}
-
 ReplaceCode sayDone(const Progress& progress, int32_t count) {
   say(text::kDone, {{"count", count}});
   if (!progress.backup.empty()) {

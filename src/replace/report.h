@@ -73,10 +73,6 @@ extern const BackupTexts kAutosaveBackup;
 ReplaceCode reportBackup(const BackupResult& result, const BackupTexts& texts, Progress& progress,
                          std::string& made);
 
-// Says, before anything changes, that the check for a writer holding the
-// file `name`, loaded as `file`, open could not be made, and why.
-void sayIfWriterUnchecked(const WholeFile& file, const std::string& name);
-
 // The closing lines of a run that finished; returns kDone.
 ReplaceCode sayDone(const Progress& progress, int32_t count);
 

@@ -87,12 +87,14 @@ Code judgeDatabase(Found& found) {
   switch (found.databaseStands) {
     case Standing::kTheClean:
       say(text::kInputIsTheClean, {{"count", found.header.count}});
+      sayIfWriterUnchecked(found.database, kInputFileName);
       return Code::kDone;
     case Standing::kTheBackup:
       say(text::kInputIsTheBackup);
       return Code::kDone;
     case Standing::kBackupItself:
       say(text::kInputIsTheBackupItself);
+      sayIfWriterUnchecked(found.database, kInputFileName);
       return Code::kDone;
     default:
       return refuseSavedSince(text::kInputSavedSince, text::kInputNotTheClean, found.database,
@@ -194,12 +196,14 @@ Code judgeAutosave(Found& found) {
   switch (found.autosaveStands) {
     case Standing::kTheClean:
       say(text::kAutosaveIsTheClean);
+      sayIfWriterUnchecked(saved, autosave.file);
       return Code::kDone;
     case Standing::kTheBackup:
       say(text::kAutosaveIsTheBackup);
       return Code::kDone;
     case Standing::kBackupItself:
       say(text::kAutosaveIsTheBackupItself);
+      sayIfWriterUnchecked(saved, autosave.file);
       return Code::kDone;
     default:
       return refuseSavedSince(text::kAutosaveSavedSince, nullptr, saved, found.backup,

@@ -8,6 +8,14 @@
 
 namespace qrv {
 
+void sayIfWriterUnchecked(const WholeFile& file, const std::string& name) {
+  if (file.writerCheck == WriterCheck::kMade) return;
+  say(stagetext::kWriterNotChecked);
+  sayVerbatim(name);
+  say(file.writerCheck == WriterCheck::kNotOwner ? stagetext::kWriterNotCheckedNotOwner
+                                                 : stagetext::kWriterNotCheckedNoLeases);
+}
+
 void sayInputChange(const FileCheck& check) {
   switch (check.change) {
     case FileChange::kUnchanged:

@@ -132,6 +132,11 @@ FileCheck inputChangeAfterSave(const Input& input, Sleep& sleep) {
   return inputChange(input);
 }
 
+// Says, before anything changes, that the check for a writer holding the
+// file `name`, loaded as `file`, open could not be made, and why: a check
+// that cannot be made is never taken as passed.
+void sayIfWriterUnchecked(const WholeFile& file, const std::string& name);
+
 // Loads Qrvdata.sds and checks it: its header's count against its objects,
 // and every object against the classes the clean knows. Returns
 // texts.passed, or the code of the failure it reported. `sleep` is the

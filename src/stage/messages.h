@@ -47,6 +47,20 @@ inline constexpr char kAutosaveLeftoverNotOurs[] =
     "        Qrvdata.sds yourself if it is that save (see the guide), or move it away;\n"
     "        then run this again.\n";
 
+// The check for a writer (the server holding the file open to save into it)
+// could not be made; said before anything changes. The file's name follows,
+// then the reason.
+inline constexpr char kWriterNotChecked[] =
+    "Info:   Couldn't check whether another program (the server?) has open to write ";
+inline constexpr char kWriterNotCheckedNotOwner[] =
+    "\n"
+    "        This user does not own it: only its owner or an administrator can ask. Make\n"
+    "        sure the server is stopped, or run this as the file's owner or as an\n"
+    "        administrator.\n";
+inline constexpr char kWriterNotCheckedNoLeases[] =
+    "\n"
+    "        Its disk cannot tell (it keeps no leases). Make sure the server is stopped.\n";
+
 // A name this run had checked, found a link (looked at, never followed)
 // after a step: another program moved the file away and put a link to it
 // in its place. The name follows, then kBecameLinkEnd.
