@@ -121,6 +121,13 @@ TEST(GiveNewName, WithoutNoReplaceRenameNorLinks) {
        [](const iotest::TempDir& d) { iotest::writeFile(d.file("to"), {7}); },
        false,
        {"from", "to"}},
+      {"links kept, the old name cannot be removed",
+       {{"QRV_FAIL_NOREPLACE", "EINVAL"},
+        {"QRV_FAIL_CALL", "unlink-tmp"},
+        {"QRV_NEW_FILE", "/from"}},
+       [](const iotest::TempDir&) {},
+       false,
+       {"from"}},
   };
   for (const auto& c : kCases) {
     iotest::TempDir dir;

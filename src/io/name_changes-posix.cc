@@ -31,10 +31,16 @@ int renameWithFlags(const char* from, const char* to, unsigned flags) {
 }
 
 // A file system without renameat2's flag still has hard links: the link
-// fails on a name that exists, and the old name then goes.
+// fails on a name that exists, and the old name then goes. An old name that
+// will not go takes the link back with it, so that a failure leaves the
+// names as they were, as a rename's would.
 FileResult linkThenUnlink(const char* from, const char* to) {
   if (link(from, to) != 0) return failedAt(FileStep::kRename, to);
-  unlink(from);
+  if (unlink(from) != 0) {
+    const FileResult failed = failedAt(FileStep::kRemove, from);
+    unlink(to);
+    return failed;
+  }
   return {};
 }
 
