@@ -244,16 +244,16 @@ ReplaceCode replaceWithOutput() {
   const CountedClean counted{input, clean, header, window};
   Autosave autosave;
   // The backup of Qrvdata.sds to be: one that holds it already, or this
-  // second's; the autosave's pairs with its stamp.
-  const std::string now = backupStamp(localTimeNow());
+  // second's; the autosave's pairs with its stamp. Read once: the room is
+  // planned for the backups this stamp names.
+  const std::string stamp = backupStamp(localTimeNow());
   const std::optional<BackupPlace> held =
-      backupPlace(backupHolding("", input.file, now, "", window));
+      backupPlace(backupHolding("", input.file, stamp, "", window));
   ReplaceCode code = prepareAutosave(autosave, counted, backupNeeds(".", input.file, "", window),
-                                     held ? held->stamp : now);
+                                     held ? held->stamp : stamp);
   if (code != ReplaceCode::kDone) return code;
 
   // The changes, each on the disk before the next.
-  const std::string stamp = backupStamp(localTimeNow());
   Progress progress;
   progress.autosaveWasNewer = autosave.newer;
   progress.autosaveByHand = autosave.notFound();
