@@ -1469,42 +1469,47 @@ TEST(Replace, ASaveAtTheLastMomentIsKept) {
 }
 
 // The server saves by a rename just after the last exchange of the
-// autosave or of the database, onto the name the clean has just taken: the
-// save stays under it, never swapped back nor removed; the old file, backed
-// up, goes from the scratch name, and the lines say what stands.
+// autosave or of the database, or while the old file it swapped out is
+// checked, onto the name the clean has just taken: the save stays under
+// it, never swapped back nor removed; the old file, backed up, goes from
+// the scratch name, and the lines say what stands.
 TEST(Replace, ASaveJustAfterTheLastExchangeStays) {
+  constexpr char kDatabaseSaved[] =
+      "Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the\n"
+      "        server?) saved a new one. Stop the server, then run qrvclean again.\n"
+      "        Qrvdata.sds is the file saved under its name just after the cleaned database\n"
+      "        took it: that save is left as it is, and the cleaned database is gone.\n"
+      "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+      "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+      "        The autosave folder's Qrvdata.sds is the cleaned database.\n";
+  constexpr char kAutosaveSaved[] =
+      "Fatal:  Another program (the server?) saved %s/Qrvdata.sds again just as its\n"
+      "        replacement took that name. Its save is left as it is, and %s/Qrvdata.sds.tmp,\n"
+      "        if it is there, is the file as it was before. Stop that program, then run\n"
+      "        this again.\n"
+      "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
+      "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+      "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
+      "        The autosave folder's Qrvdata.sds is left to the server (see above).\n";
   const struct {
     const char* name;
     bool autosave;
+    const char* point;
     const char* lines;  // from the cause to the state of the autosave; %s: its folder
   } kCases[] = {
-      {"the database", false,
-       "Fatal:  Qrvdata.sds was replaced while it was being cleaned: another program (the\n"
-       "        server?) saved a new one. Stop the server, then run qrvclean again.\n"
-       "        Qrvdata.sds is the file saved under its name just after the cleaned database\n"
-       "        took it: that save is left as it is, and the cleaned database is gone.\n"
-       "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        The autosave folder's Qrvdata.sds is the cleaned database.\n"},
-      {"the autosave", true,
-       "Fatal:  Another program (the server?) saved %s/Qrvdata.sds again just as its\n"
-       "        replacement took that name. Its save is left as it is, and %s/Qrvdata.sds.tmp,\n"
-       "        if it is there, is the file as it was before. Stop that program, then run\n"
-       "        this again.\n"
-       "        Qrvdata.sds was not replaced, and Qrvdata.out is still there.\n"
-       "        Kept: Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        Kept: %s/Qrvdata.sds.2026-12-14_15-30-12.bak\n"
-       "        The autosave folder's Qrvdata.sds is left to the server (see above).\n"},
+      {"the database", false, "swapped-database", kDatabaseSaved},
+      {"the database, as the old file is checked", false, "checking-database", kDatabaseSaved},
+      {"the autosave", true, "swapped-autosave", kAutosaveSaved},
+      {"the autosave, as the old file is checked", true, "checking-autosave", kAutosaveSaved},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     World w;
     makeWorld(w, AutosaveLayout::kFile);
     const std::string moved = c.autosave ? w.saved("Qrvdata.sds") : "Qrvdata.sds";
-    const RunResult run = runReplacer(
-        w, withClock({{"QRV_MOVE_INPUT_AT", c.autosave ? "swapped-autosave" : "swapped-database"},
-                      {"QRV_MOVE_INPUT", "replace"},
-                      {"QRV_MOVE_FILE", moved}}));
+    const RunResult run = runReplacer(w, withClock({{"QRV_MOVE_INPUT_AT", c.point},
+                                                    {"QRV_MOVE_INPUT", "replace"},
+                                                    {"QRV_MOVE_FILE", moved}}));
     EXPECT_TRUE(endsWith(
         run.out, fill(std::string(c.lines) + "        Run this again once the cause is mended: it "
                                              "finishes the job.\n"
@@ -1636,6 +1641,25 @@ TEST(Replace, ANameSwappedForALinkIsUndoneAndSaid) {
        "        that link is removed. Find that program, let it end, then run this again.\n" +
            std::string(kNotReplaced) + kKeptDb + kKeptAutosave + kAutosaveAsItWas + kAgain,
        -9},
+      // The final name taken by a link while the old file is checked after
+      // the exchange (which reads it whole): swapped back, the link then
+      // under the name it came by.
+      {"Qrvdata.sds, as the old file is checked after its exchange",
+       "checking-database",
+       kDatabase,
+       {},
+       std::string(kBecameLink) + "Qrvdata.out" + kBecameLinkEnd + kNotReplaced + kKeptDb +
+           kKeptAutosave + kAutosaveIsClean + kAgain,
+       -9},
+      {"the autosave, as its old file is checked after its exchange",
+       "checking-autosave",
+       kAutosave,
+       {},
+       "Fatal:  Another program put a link (a symbolic link or a junction) in place of\n"
+       "        %s/Qrvdata.sds.tmp as it took its final name. Links are never followed:\n"
+       "        that link is removed. Find that program, let it end, then run this again.\n" +
+           std::string(kNotReplaced) + kKeptDb + kKeptAutosave + kAutosaveAsItWas + kAgain,
+       -9},
       // Where there is no exchange, the rename over Qrvdata.sds cannot be
       // given back: said as it is.
       {"Qrvdata.out, before a plain rename",
@@ -1691,6 +1715,16 @@ TEST(Replace, ANameSwappedForALinkIsUndoneAndSaid) {
     if (std::string(c.point) == "rename-database") {
       db.erase("Qrvdata.out");
       db["Qrvdata.sds"] = "-> Qrvdata.out.moved";
+    }
+    // What the link took was the clean, just put in place.
+    if (std::string(c.point) == "checking-database") {
+      db["Qrvdata.sds"] = "old database";
+      db["Qrvdata.sds.moved"] = "clean";
+      db["Qrvdata.out"] = "-> Qrvdata.sds.moved";
+    }
+    if (std::string(c.point) == "checking-autosave") {
+      saved["Qrvdata.sds"] = "old autosave";
+      saved["Qrvdata.sds.moved"] = "clean";
     }
     EXPECT_EQ(namesIn(w, w.db), db);
     EXPECT_EQ(namesIn(w, w.autosave), saved);

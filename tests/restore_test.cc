@@ -805,6 +805,30 @@ TEST(Restore, AFailureLeavesWhatItSays) {
        -9,
        true,
        true},
+      // Or while the file it swapped out is checked, which reads it whole.
+      {"a save by a rename as the database's swapped-out file is checked",
+       {{"QRV_MOVE_INPUT_AT", "checking-database"}, {"QRV_MOVE_INPUT", "replace"}},
+       "Fatal:  Qrvdata.sds changed while this ran: the server is running, or saved at\n"
+       "        the last moment. It is left as it is. Stop the server, then run this again.\n"
+       "        Qrvdata.sds is the file saved under its name at the last moment.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is the old autosave again.\n",
+       -9,
+       true},
+      {"a save by a rename as the autosave's swapped-out file is checked",
+       {{"QRV_MOVE_INPUT_AT", "checking-autosave"},
+        {"QRV_MOVE_INPUT", "replace"},
+        {"QRV_MOVE_FILE", "../saves/Auto Save/Qrvdata.sds"}},
+       "Fatal:  The autosave folder's Qrvdata.sds changed while this ran: the server is\n"
+       "        running, or saved at the last moment. It is left as it is. Stop the server,\n"
+       "        then run this again.\n"
+       "        Qrvdata.sds is still the cleaned database.\n"
+       "        Qrvdata.out holds the cleaned database.\n"
+       "        The autosave folder's Qrvdata.sds is the file saved under its name at the\n"
+       "        last moment.\n",
+       -9,
+       true,
+       true},
       {"the database held open to write at the last moment",
        {{"QRV_MOVE_INPUT_AT", "swap-database"}, {"QRV_MOVE_INPUT", "hold"}},
        "Fatal:  Qrvdata.sds changed while this ran: the server is running, or saved at\n"
@@ -878,18 +902,29 @@ TEST(Restore, AFailureLeavesWhatItSays) {
 // copy, or Qrvdata.sds itself. The swap is undone and said, no name the run
 // gave is a link, and with the moved file put back a run again goes back.
 TEST(Restore, ANameSwappedForALinkIsUndoneAndSaid) {
-  for (const char* moved : {"Qrvdata.sds.tmp", "Qrvdata.sds"}) {
-    SCOPED_TRACE(moved);
+  // The last: Qrvdata.sds taken by a link while the clean swapped out is
+  // checked; swapped back, the link under the copy's name is said, and
+  // goes as any link there.
+  const struct {
+    const char* point;
+    const char* moved;
+    const char* said;
+  } kCases[] = {{"swap-database", "Qrvdata.sds.tmp", "Qrvdata.sds.tmp"},
+                {"swap-database", "Qrvdata.sds", "Qrvdata.sds"},
+                {"checking-database", "Qrvdata.sds", "Qrvdata.sds.tmp"}};
+  for (const auto& c : kCases) {
+    const char* moved = c.moved;
+    const bool checking = std::string(c.point) == "checking-database";
+    SCOPED_TRACE(std::string(c.point) + " " + moved);
     Scene s;
     makeScene(s, Layout::kFile);
-    const RunResult r = restore(s, {{"QRV_MOVE_INPUT_AT", "swap-database"},
-                                    {"QRV_MOVE_INPUT", "link"},
-                                    {"QRV_MOVE_FILE", moved}});
+    const RunResult r = restore(
+        s, {{"QRV_MOVE_INPUT_AT", c.point}, {"QRV_MOVE_INPUT", "link"}, {"QRV_MOVE_FILE", moved}});
     const std::string end =
         std::string(
             "Fatal:  Another program moved a file this run had checked away, and put a link\n"
             "        (a symbolic link or a junction) in its place: ") +
-        moved +
+        c.said +
         "\n"
         "        Links are never followed, and that step was undone. Find that program, let\n"
         "        it end, then run this again.\n"
@@ -903,7 +938,10 @@ TEST(Restore, ANameSwappedForALinkIsUndoneAndSaid) {
     EXPECT_EQ(r.status, -9 & 0xFF);
     const std::string away = s.file(std::string(moved) + ".moved");
     Files db = {{"Qrvdata.out", s.clean}, {kBackup, s.oldDb}};
-    if (std::string(moved) == "Qrvdata.sds") {
+    if (checking) {
+      db["Qrvdata.sds"] = s.clean;
+      db["Qrvdata.sds.moved"] = s.oldDb;
+    } else if (std::string(moved) == "Qrvdata.sds") {
       db["Qrvdata.sds"] = Bytes{'-', '>'};
       db["Qrvdata.sds.moved"] = s.clean;
     } else {
@@ -912,7 +950,9 @@ TEST(Restore, ANameSwappedForALinkIsUndoneAndSaid) {
     }
     EXPECT_EQ(filesIn(s.db), db);
     // The other program's doing undone by hand: the run again goes back.
-    if (std::string(moved) == "Qrvdata.sds") {
+    if (checking) {
+      fs::remove(away);
+    } else if (std::string(moved) == "Qrvdata.sds") {
       fs::remove(s.file("Qrvdata.sds"));
       fs::rename(away, s.file("Qrvdata.sds"));
     } else {

@@ -11,6 +11,9 @@
 //                      step), "swapped-autosave", "swapped-database"
 //                      (just after that exchange, so that a save by
 //                      "replace" lands on the new file's name),
+//                      "checking-autosave", "checking-database" (as the
+//                      old file, swapped out by that exchange, is first
+//                      opened to be checked under its new name),
 //                      "rename-database" (just before a plain
 //                      rename of Qrvdata.out, where there is no exchange),
 //                      "backup" (just before a hard link to a backup's name)
@@ -188,6 +191,10 @@ bool isInput(const char* name) {
 }
 
 bool isInput(int fd) { return endsWith(pathOf(fd), "/Qrvdata.sds"); }
+
+// The name the last exchange gave the old file, where it is checked next.
+std::string swappedOut;
+bool swappedOutOfAutosave = false;
 
 // Set by "failstat" and "failfstat": the checks that fail from then on.
 std::atomic<bool> failStat{false};
@@ -441,6 +448,8 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
   if ((flags & RENAME_EXCHANGE) != 0) moveInputAt(autosave ? "swap-autosave" : "swap-database");
   const int result = next(fromFolder, from, toFolder, to, flags);
   if (result == 0 && (flags & RENAME_EXCHANGE) != 0) {
+    swappedOut = from;
+    swappedOutOfAutosave = autosave;
     moveInputAt(autosave ? "swapped-autosave" : "swapped-database");
   }
   return result;
@@ -512,6 +521,9 @@ int open(const char* name, int flags, ...) {
   }
   if ((flags & O_CREAT) != 0) changeComing();
   if ((flags & O_EXCL) != 0 && isNewFileName(name) && failsCall("create")) return -1;
+  if (!swappedOut.empty() && swappedOut == name) {
+    moveInputAt(swappedOutOfAutosave ? "checking-autosave" : "checking-database");
+  }
   return next(name, flags, mode);
 }
 

@@ -151,13 +151,15 @@ Sealed askSwappedOut(const std::string& newName, const char* finalName, const Ol
       !oldIsLink && (newIsWritten || !isLink(finalName)) && old.ask(old.context, newName.c_str());
   // Anything but a link that holds the final name once the old file was
   // asked about (which reads it whole) took it after the exchange gave it
-  // the new file: a save, which a swap back would take from its owner.
-  if (!finalHoldsWritten(finalName, written) && !isLink(finalName)) {
+  // the new file: a save, which a swap back would take from its owner. A
+  // link put there meanwhile is swapped back as one found before.
+  const bool stillWritten = finalHoldsWritten(finalName, written);
+  if (!stillWritten && !isLink(finalName)) {
     if (stands) removeName(newName.c_str());
     sealed.step = SealStep::kFinalSavedOver;
     return sealed;
   }
-  if (stands) {
+  if (stands && stillWritten) {
     // One that cannot be removed is a leftover the next sealing removes.
     removeName(newName.c_str());
     sealed.left = FinalName::kNew;
@@ -169,7 +171,7 @@ Sealed askSwappedOut(const std::string& newName, const char* finalName, const Ol
     sealed.left = FinalName::kNew;
     return sealed;
   }
-  if (!newIsWritten) return newNameLost(newName, sealed);
+  if (!newIsWritten || !stillWritten) return newNameLost(newName, sealed);
   // Only the file written goes: what the swap back brought is another's.
   if (finalHoldsWritten(newName.c_str(), written)) removeName(newName.c_str());
   sealed.step = oldIsLink ? SealStep::kOldBecameLink : SealStep::kOldChanged;

@@ -77,9 +77,17 @@ Swap checkExchanged(const SwapPlan& plan, Swap swap) {
   }
   const OldCheck old = checkOldAfterExchange(*plan.old, plan.newName);
   // The check reads the old file whole: a save by a rename meanwhile took
-  // the final name from the new file, and a swap back would take it away.
-  if (!namesFile(plan.finalName, plan.certified) && !isLink(plan.finalName)) {
-    return savedOver(plan, swap);
+  // the final name from the new file, and a swap back would take it away;
+  // a link put there instead is swapped back as one found before.
+  const bool stillInPlace = namesFile(plan.finalName, plan.certified);
+  if (!stillInPlace && !isLink(plan.finalName)) return savedOver(plan, swap);
+  if (!stillInPlace) {
+    if (const FileResult back = exchangeNames(plan.newName, plan.finalName); !back.ok()) {
+      swap.kind = Swap::Kind::kCannotSwapBack;
+      swap.error = back.error;
+      return swap;
+    }
+    return linkFound(swap, plan.newName);
   }
   swap.old = old.check;
   const bool held = old.held;
