@@ -73,7 +73,8 @@ TEST(PutAutosave, BacksUpThenPutsTheClean) {
          ASSERT_EQ(std::rename((f.file + ".saving").c_str(), f.file.c_str()), 0);
        },
        ReplaceCode::kChanged, kTheServers, false, false,
-       "Fatal:  The backup is not the file as it was checked: another program (the server?)\n"},
+       ", but another program (the server?) saved it after\n"
+       "        it was checked: it holds that save, not the old file.\n"},
       // Its size and times as they were: only the check after the backup,
       // of its bytes, sees the save.
       {"saved in place once found, its times put back",

@@ -15,6 +15,12 @@ inline constexpr char kLinkLeft[] =
     "        leads. Find that program and let it end. Then delete the link, rename the\n"
     "        backup below to Qrvdata.sds, and run qrvclean, qrvsetcount and this again.\n";
 
+// After "Kept: " and a backup linked by name that another program saved
+// under the file's name between its check and the link.
+inline constexpr char kStateBackupNotTheOld[] =
+    ", but another program (the server?) saved it after\n"
+    "        it was checked: it holds that save, not the old file.\n";
+
 // In place of the state of Qrvdata.sds after a failure: another file (a
 // save by a rename) took its name just after the clean did.
 inline constexpr char kStateSavedOver[] =

@@ -21,6 +21,14 @@ void sayAccessGiven(const FileAccess& access, const AccessGiven& given) {
   if (given.mode && access.readOnly) say(text::kReadOnly);
 }
 
+namespace {
+
+const char* stateBackupEnd(const Progress& progress, const std::string& backup) {
+  return backup == progress.backupNotTheOld ? text::kStateBackupNotTheOld : text::kStateBackupEnd;
+}
+
+}  // namespace
+
 ReplaceCode failWithState(const Progress& progress, ReplaceCode code) {
   if (progress.databaseSavedOver) {
     say(text::kStateSavedOver);
@@ -31,10 +39,11 @@ ReplaceCode failWithState(const Progress& progress, ReplaceCode code) {
   if (progress.backupWrittenInPlace) {
     sayWithName(text::kStateBackup, progress.backup, text::kStateBackupWritten);
   } else if (!progress.backup.empty()) {
-    sayWithName(text::kStateBackup, progress.backup, text::kStateBackupEnd);
+    sayWithName(text::kStateBackup, progress.backup, stateBackupEnd(progress, progress.backup));
   }
   if (!progress.autosaveBackup.empty()) {
-    sayWithName(text::kStateBackup, progress.autosaveBackup, text::kStateBackupEnd);
+    sayWithName(text::kStateBackup, progress.autosaveBackup,
+                stateBackupEnd(progress, progress.autosaveBackup));
   }
   if (progress.autosaveSavedSince) {
     say(text::kStateAutosaveServers);
@@ -101,8 +110,13 @@ ReplaceCode reportBackup(const BackupResult& result, const BackupTexts& texts, P
       sayWhySealStopped(result.sealed, result.name.c_str(), stagetext::kTheCopy);
       return failWithState(progress, texts.failed);
     case BackupResult::kNotTheFile:
-      made = result.name;
       sayWithName(text::kBackupNotTheFile, result.name, text::kBackupNotTheFileEnd);
+      // A copy withdrawn left nothing under the name; a link made by name
+      // is whatever the name held then, another program's save.
+      if (identifyName(result.name.c_str()).kind != FileKind::kMissing) {
+        made = result.name;
+        progress.backupNotTheOld = result.name;
+      }
       return failWithState(progress, ReplaceCode::kChanged);
     case BackupResult::kBecameLink:
       sayWithName(stagetext::kBecameLink, result.name, stagetext::kBecameLinkEnd);

@@ -35,6 +35,9 @@ struct Progress {
   // by a rename), and the clean went with it; the old database stayed
   // under Qrvdata.out when it was not as backed up, or could not go.
   bool databaseSavedOver = false;
+  // A backup that, linked by name, is not the file as it was checked: it
+  // holds what another program saved there since.
+  std::string backupNotTheOld;
   bool oldUnderOutput = false;
 };
 
