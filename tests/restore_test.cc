@@ -240,6 +240,43 @@ TEST(Restore, GoesBackInOneRun) {
   }
 }
 
+// A link under a scratch name is never a save of the server's to keep: it
+// is removed in either folder, what it reaches untouched, and the run goes
+// back.
+TEST(Restore, ALinkUnderAScratchNameIsRemoved) {
+  const struct {
+    const char* name;
+    bool autosaveFolder;
+    const char* scratch;
+    bool dangling;
+  } kCases[] = {
+      {"Qrvdata.sds.tmp to a file", false, "Qrvdata.sds.tmp", false},
+      {"Qrvdata.sds.tmp to nothing", false, "Qrvdata.sds.tmp", true},
+      {"Qrvdata.sds.tmp.tmp to a file", false, "Qrvdata.sds.tmp.tmp", false},
+      {"the autosave's Qrvdata.sds.tmp to a file", true, "Qrvdata.sds.tmp", false},
+      {"the autosave's Qrvdata.sds.tmp.tmp to nothing", true, "Qrvdata.sds.tmp.tmp", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    makeScene(s, Layout::kFile);
+    const std::string victim = s.root.path + "/victim";
+    const Bytes kept = gen::generateDatabase(gen::smallShape(25));
+    if (!c.dangling) writeFile(victim, kept);
+    const std::string link = c.autosaveFolder ? s.saved(c.scratch) : s.file(c.scratch);
+    fs::create_symlink(victim, link);
+    const RunResult r = restore(s);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    expectGoneBack(s);
+    if (c.dangling) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    } else {
+      EXPECT_EQ(readFile(victim), kept);
+    }
+  }
+}
+
 TEST(Restore, BackAndForthTwiceIsByteExact) {
   Scene s;
   makeScene(s, Layout::kFile);

@@ -235,12 +235,13 @@ Code judgeRoom(const Found& found) {
 
 // The scratch name beside Qrvdata.sds that a stopped run left: a copy of
 // the backup, or the clean after the swap (Qrvdata.out holds it by then), is
-// removed; anything else may be a save of the server's that a run could
-// not swap back, and is left to the operator.
+// removed, and so is a link, which no run makes and no server saves;
+// anything else may be a save of the server's that a run could not swap
+// back, and is left to the operator.
 Code removeLeftover(Found& found) {
   const std::string leftover = newFileNameFor(kInputFileName);
   if (identifyName(leftover.c_str()).kind == FileKind::kMissing) return Code::kDone;
-  const bool ours = !isLink(leftover.c_str()) &&
+  const bool ours = isLink(leftover.c_str()) ||
                     (holdsSameBytes(leftover, found.backupInput.file, found.again.window.get()) ||
                      certifyCountedClean(leftover.c_str(), countedClean(found)).found ==
                          Certification::Found::kTheClean);
