@@ -367,6 +367,38 @@ TEST(Restore, AnAutosaveTheServerDidNotRewriteGoesBackAfterTheSecondCleaning) {
   EXPECT_EQ(readFile(s.saved(kBackup)), s.oldAutosave);
 }
 
+// Two database folders beside one autosave folder: the other folder's
+// cleaning backed up this one's clean there, and went back to it. That
+// backup is newer than this cleaning's, but holds this cleaning's clean,
+// which no autosave was before it: the autosave this cleaning found goes
+// back, not that clean.
+TEST(Restore, ASharedAutosaveFolderPairsTheBackupOfThisCleaning) {
+  Scene s;
+  makeScene(s, Layout::kFile);
+  const std::string other = s.root.path + "/other";
+  fs::create_directories(other);
+  writeFile(other + "/Qrvdata.sds", gen::generateDatabase(gen::smallShape(26)));
+  const Seams seams = withClock("1797262272");  // a minute after the first cleaning
+  for (const char* program : {QRVCLEAN_PATH, QRVSETCOUNT_PATH, QRVREPLACE_PATH}) {
+    const RunResult r = runProgram(program, other, {.args = {}, .seams = seams});
+    ASSERT_EQ(r.status, 0) << program << "\n" << r.out;
+  }
+  ASSERT_EQ(readFile(s.saved("Qrvdata.sds.2026-12-14_15-31-12.bak")), s.clean);
+  const RunResult back =
+      runProgram(QRVRESTORE_PATH, other, {.args = {}, .seams = withClock(kLaterClock)});
+  ASSERT_EQ(back.status, 0) << back.out;
+  ASSERT_EQ(readFile(s.saved("Qrvdata.sds")), s.clean);
+  const RunResult r = restore(s);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Info:   That cleaning's backup of the autosave folder's Qrvdata.sds is\n"
+                       "        " +
+                       s.autosave + "/" + kBackup),
+            std::string::npos)
+      << r.out;
+  expectGoneBack(s);
+  EXPECT_EQ(readFile(s.saved("Qrvdata.sds.2026-12-14_15-31-12.bak")), s.clean);
+}
+
 // The check for a writer, asked of each file that goes back, cannot be made
 // for a file of another user, nor on a disk without leases: the run says so
 // before its first change, for that file alone, and goes back.

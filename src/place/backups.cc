@@ -63,11 +63,27 @@ std::string newestBackup(const std::string& folder, const std::string& now) {
 }
 
 std::string pairedBackup(const std::string& folder, const std::string& databaseBackup,
-                         const std::string& now) {
+                         const std::string& now, const CountedClean& counted) {
   const std::optional<BackupPlace> paired = backupPlace(databaseBackup);
-  const std::string newest = newestBackup(folder, now);
-  if (!paired || newest.empty() || backupPlace(newest)->stamp < paired->stamp) return "";
-  return newest;
+  if (!paired) return "";
+  std::vector<std::string> backups;
+  for (std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
+    const std::optional<BackupPlace> place = backupPlace(name);
+    if (place && place->stamp >= paired->stamp && !isOddName(pathInFolder(folder, name))) {
+      backups.push_back(std::move(name));
+    }
+  }
+  // A backup of this run's clean was made after this run put it there, by
+  // another database folder's run beside the same autosave folder.
+  for (std::string newest = newestBackupOf(backups, now); !newest.empty();
+       newest = newestBackupOf(backups, now)) {
+    if (certifyCountedClean(pathInFolder(folder, newest).c_str(), counted).found !=
+        Certification::Found::kTheClean) {
+      return newest;
+    }
+    std::erase(backups, newest);
+  }
+  return "";
 }
 
 std::string oddPairedName(const std::string& folder, const std::string& databaseBackup,

@@ -12,6 +12,7 @@
 #include "io/clock.h"
 #include "io/sealed_file.h"
 #include "io/whole_file.h"
+#include "place/counted_clean.h"
 #include "stage/names.h"
 
 namespace qrv {
@@ -32,12 +33,15 @@ std::string newestBackup(const std::string& folder, const std::string& now);
 // `databaseBackup` (the name of the database's backup it made or found): the
 // newest there not stamped after `now`, while its stamp is not before
 // databaseBackup's, as a run backs up the autosave after the database, under
-// the same stamp or, after a stopped run, a later one. Empty when there is
-// none: that run found no autosave to back up (backUp's notBefore sees to
-// it that a run that found one always names a backup of its own stamp or
-// the stopped run's it finishes).
+// the same stamp or, after a stopped run, a later one. A backup that holds
+// `counted`, that run's clean, is passed over: no autosave was that clean
+// before the run put it there, so another database folder's later run
+// beside the same autosave folder made it. Empty when there is none: that
+// run found no autosave to back up (backUp's notBefore sees to it that a run
+// that found one always names a backup of its own stamp or the stopped
+// run's it finishes).
 std::string pairedBackup(const std::string& folder, const std::string& databaseBackup,
-                         const std::string& now);
+                         const std::string& now, const CountedClean& counted);
 
 // A name newestBackup passes over (a link, a folder, ...) that would pair
 // as pairedBackup says, or empty: what that run left there cannot be told,

@@ -162,7 +162,7 @@ Code judgeAutosave(Found& found) {
     return fail(refusal(Code::kAutosaveNotUsable,
                         link ? text::kAutosaveIsALink : text::kAutosaveNotUsable));
   }
-  const std::string paired = pairedBackup(autosave.folder, found.backup, now);
+  const std::string paired = pairedBackup(autosave.folder, found.backup, now, countedClean(found));
   if (paired.empty()) {
     say(text::kNoAutosaveBackup);
   } else {
