@@ -28,13 +28,16 @@ bool folderTakesFiles(const std::string& name) {
 // A lock file that is there already: another run's (held without sharing),
 // a leftover of ours (empty: a run the system stopped), or something that
 // is not ours to hold or remove (a folder, a link, a file with bytes in it).
-FolderLock holdExisting(const std::string& name, FileHandle& held) {
+// `made` is why making it new failed: a name there says so even when a look
+// at it follows a link to nothing (as Wine's does).
+FolderLock holdExisting(const std::string& name, DWORD made, FileHandle& held) {
   const std::wstring path = win32::pathOf(name.c_str());
   const HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_SHARING_VIOLATION) return FolderLock::kTakenByAnother;
-    const bool there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool there = made == ERROR_FILE_EXISTS || made == ERROR_ALREADY_EXISTS ||
+                       GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     return there && folderTakesFiles(name) ? FolderLock::kNameInTheWay : FolderLock::kNotPossible;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -67,7 +70,7 @@ FolderLock lockFolder(const char* folder, const char* lockFile, FileHandle& held
     held = win32::fileOf(lock);
     return FolderLock::kHeld;
   }
-  return holdExisting(name, held);
+  return holdExisting(name, GetLastError(), held);
 }
 
 }  // namespace qrv

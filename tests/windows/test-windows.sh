@@ -431,12 +431,13 @@ held_case server-replace qrvreplace Qrvdata.sds Qrvdata.sds write 8000 251 \
 # Something under Qrvdata.lock beside Qrvdata.sds (x86_64): a folder, or a
 # link to a file with bytes in it (which Wine follows), would turn the lock
 # off for every run, and is refused with its own line, left as it is (the
-# link's target too) and nothing written; an empty file, as a computer that
+# link's target too) and nothing written; so is a link to nothing, which a
+# look that follows it would call no name at all; an empty file, as a computer that
 # stopped leaves the lock, is held as the lock and left. Something planted
 # under the probe's scratch name Qrvdata.lock.tmp as well (a file, a folder,
 # a dangling link) must not pass the folder off as one no run could write,
 # which would run it without the lock: refused the same, the plant left.
-lock_case() {  # name, program, folder|link|empty, expected status, expected words (grep -F)[, file|folder|link under Qrvdata.lock.tmp]
+lock_case() {  # name, program, folder|link|dangling|empty, expected status, expected words (grep -F)[, file|folder|link under Qrvdata.lock.tmp]
   local name=$1 program=$2 what=$3 want=$4 words=$5 plant=${6:-}
   local dir="$scratch/lock-$name"
   mkdir -p "$dir"
@@ -449,6 +450,7 @@ lock_case() {  # name, program, folder|link|empty, expected status, expected wor
   case $what in
     folder) mkdir "$dir/Qrvdata.lock" ;;
     link) printf 'not a lock' >"$dir/target" && ln -s "$dir/target" "$dir/Qrvdata.lock" ;;
+    dangling) ln -s "$dir/nowhere" "$dir/Qrvdata.lock" ;;
     empty) : >"$dir/Qrvdata.lock" ;;
   esac
   case $plant in
@@ -462,6 +464,7 @@ lock_case() {  # name, program, folder|link|empty, expected status, expected wor
   [ -d "$dir/Qrvdata.lock" ] && lock=folder
   [ -f "$dir/Qrvdata.lock" ] && lock=empty
   [ -L "$dir/Qrvdata.lock" ] && lock=link
+  [ -L "$dir/Qrvdata.lock" ] && [ ! -e "$dir/Qrvdata.lock" ] && lock=dangling
   if [ -e "$dir/output.before" ]; then
     cmp -s "$dir/output.before" "$dir/Qrvdata.out" || output=changed
   elif [ -e "$dir/Qrvdata.out" ]; then
@@ -471,6 +474,7 @@ lock_case() {  # name, program, folder|link|empty, expected status, expected wor
   [ "$lock" = "$what" ] && ok=yes
   [ "$what" = empty ] || [ "$output" = same ] || ok=no
   [ "$what" != link ] || [ "$(cat "$dir/target" 2>/dev/null)" = 'not a lock' ] || ok=no
+  [ "$what" != dangling ] || [ ! -e "$dir/nowhere" ] || ok=no
   cmp -s "$dir/input.before" "$dir/Qrvdata.sds" || ok=no
   case $plant in
     file) [ "$(cat "$dir/Qrvdata.lock.tmp" 2>/dev/null)" = planted ] || ok=no ;;
@@ -487,6 +491,8 @@ lock_case folder-clean qrvclean folder 255 \
 lock_case folder-setcount qrvsetcount folder 253 \
   "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a"
 lock_case link-clean qrvclean link 255 \
+  "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a"
+lock_case dangling-clean qrvclean dangling 255 \
   "Fatal:  Qrvdata.lock in this folder cannot be opened as the lock that keeps a"
 lock_case leftover-empty qrvclean empty 0 "Info:   Done!"
 for plant in file folder link; do
