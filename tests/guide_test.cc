@@ -305,6 +305,10 @@ const std::vector<GuideLine> kLines = {
      {{"qrvreplace", -8}, {"qrvrestore", -7}}},
     {"Fatal:  Qrvdata.lock in the autosave folder cannot be opened as the lock that",
      {{"qrvreplace", -8}, {"qrvrestore", -7}}},
+    {"Fatal:  Couldn't check whether another program (the server?) has Qrvdata.sds open",
+     {{"qrvrestore", -4}}},
+    {"Fatal:  Couldn't check whether another program (the server?) has the autosave",
+     {{"qrvrestore", -7}}},
 };
 
 // The "Info:" lines that only say what a run is doing, or that it goes on as

@@ -400,17 +400,15 @@ TEST(Restore, ASharedAutosaveFolderPairsTheBackupOfThisCleaning) {
 }
 
 // The check for a writer, asked of each file that goes back, cannot be made
-// for a file of another user, nor on a disk without leases: the run says so
-// before its first change, for that file alone, and goes back.
+// for a file of another user, nor on a disk without leases. The clean goes
+// once the backup's copy takes its name, so a server of another user still
+// running would save into no file: that run is refused, nothing changed. On
+// a disk without leases the run says so before its first change, for each
+// file, and goes back.
 TEST(Restore, AWriterCheckThatCannotBeMadeIsSaid) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give files another user";
   const std::string line =
       "Info:   Couldn't check whether another program (the server?) has open to write ";
-  const std::string notOwner =
-      "\n"
-      "        This user does not own it: only its owner or an administrator can ask. Make\n"
-      "        sure the server is stopped, or run this as the file's owner or as an\n"
-      "        administrator.\n";
   const std::string noLeases =
       "\n        Its disk cannot tell (it keeps no leases). Make sure the server is stopped.\n";
   const struct {
@@ -419,14 +417,38 @@ TEST(Restore, AWriterCheckThatCannotBeMadeIsSaid) {
     bool autosaveOurs;
     bool noLeases;
     std::vector<std::string> said;  // each once, %s for the autosave folder
+    const char* refused;            // the refusal's lines, or none: it goes back
+    int status;
   } kCases[] = {
-      {"Qrvdata.sds of another user", false, true, false, {line + "Qrvdata.sds" + notOwner}},
-      {"the autosave of another user", true, false, false, {line + "%s/Qrvdata.sds" + notOwner}},
+      {"Qrvdata.sds of another user",
+       false,
+       true,
+       false,
+       {},
+       "Fatal:  Couldn't check whether another program (the server?) has Qrvdata.sds open\n"
+       "        to write: this user does not own it. A server still running would save into\n"
+       "        the cleaned database after it is replaced, and that save would be lost, so\n"
+       "        nothing was changed. Stop the server, and run this as the file's owner or as\n"
+       "        an administrator.\n",
+       -4},
+      {"the autosave of another user",
+       true,
+       false,
+       false,
+       {},
+       "Fatal:  Couldn't check whether another program (the server?) has the autosave\n"
+       "        folder's Qrvdata.sds open to write: this user does not own it. A server still\n"
+       "        running would save into the cleaned database after it is replaced, and that\n"
+       "        save would be lost, so nothing was changed. Stop the server, and run this as\n"
+       "        the file's owner or as an administrator.\n",
+       -7},
       {"a disk without leases",
        true,
        true,
        true,
-       {line + "Qrvdata.sds" + noLeases, line + "%s/Qrvdata.sds" + noLeases}},
+       {line + "Qrvdata.sds" + noLeases, line + "%s/Qrvdata.sds" + noLeases},
+       nullptr,
+       0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -442,12 +464,13 @@ TEST(Restore, AWriterCheckThatCannotBeMadeIsSaid) {
     if (c.autosaveOurs) {
       ASSERT_EQ(chown(s.saved("Qrvdata.sds").c_str(), 65534, 65534), 0);
     }
+    const Files db = filesIn(s.db), saves = filesIn(s.autosave);
     Seams seams = withClock(kLaterClock);
     if (c.noLeases) seams.emplace_back("QRV_NO_LEASE", "1");
     const RunResult r =
         runProgram(QRVRESTORE_PATH, s.db, {.args = {}, .asNobody = true, .seams = seams});
     fs::remove(s.file("qrvrestore"));  // the copy nobody ran
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, c.status & 0xFF) << r.out;
     const size_t firstChange = r.out.find("Info:   The cleaned database written");
     for (const std::string& said : c.said) {
       const size_t at = r.out.find(fill(said, s));
@@ -457,6 +480,15 @@ TEST(Restore, AWriterCheckThatCannotBeMadeIsSaid) {
     size_t lines = 0;
     for (size_t at = 0; (at = r.out.find(line, at)) != std::string::npos; ++at) ++lines;
     EXPECT_EQ(lines, c.said.size()) << r.out;
+    if (c.refused) {
+      const std::string end = std::string(c.refused) + "Fatal:  Error (" +
+                              std::to_string(c.status) +
+                              ") encountered. Shutting down.\n\nPress any key to exit...";
+      EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+      EXPECT_EQ(filesIn(s.db), db);
+      EXPECT_EQ(filesIn(s.autosave), saves);
+      continue;
+    }
     expectGoneBack(s);
   }
 }
@@ -929,6 +961,10 @@ TEST(Restore, AFailureLeavesWhatItSays) {
       fs::permissions(s.root.path, fs::perms::all);
       fs::permissions(s.db, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
+      // The server's files are the runner's: another user's clean is refused before.
+      for (const std::string& file : {s.file("Qrvdata.sds"), s.saved("Qrvdata.sds")}) {
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+      }
     }
     const RunResult r =
         c.readOnly ? runProgram(QRVRESTORE_PATH, s.db,

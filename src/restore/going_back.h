@@ -60,6 +60,17 @@ struct Progress {
   bool autosaveSaved = false;
 };
 
+// The clean goes once the backup's copy takes its name: a server still
+// running would save into a file no name keeps (a backup under a second name
+// stays a backup). So a clean whose writer this user may not ask after is
+// refused (`refused`); one on a disk that keeps no leases is only said.
+inline RestoreCode checkCleanWriter(const WholeFile& file, const std::string& name,
+                                    const Refusal<RestoreCode>& refused) {
+  if (file.writerCheck == WriterCheck::kNotOwner) return fail(refused);
+  sayIfWriterUnchecked(file, name);
+  return RestoreCode::kDone;
+}
+
 // Writes `before`, then `name` as it is, then `after`.
 void sayWithName(const char* before, const std::string& name, const char* after);
 

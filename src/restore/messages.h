@@ -107,6 +107,19 @@ inline constexpr char kAutosaveBackupNotWhole[] =
     "        was changed.\n";
 inline constexpr char kAutosaveIsTheClean[] =
     "Info:   The autosave folder's Qrvdata.sds is the cleaned database.\n";
+// The clean of either folder, whose writer this user may not ask after.
+inline constexpr char kCleanWriterNotOwner[] =
+    "Fatal:  Couldn't check whether another program (the server?) has Qrvdata.sds open\n"
+    "        to write: this user does not own it. A server still running would save into\n"
+    "        the cleaned database after it is replaced, and that save would be lost, so\n"
+    "        nothing was changed. Stop the server, and run this as the file's owner or as\n"
+    "        an administrator.\n";
+inline constexpr char kAutosaveCleanWriterNotOwner[] =
+    "Fatal:  Couldn't check whether another program (the server?) has the autosave\n"
+    "        folder's Qrvdata.sds open to write: this user does not own it. A server still\n"
+    "        running would save into the cleaned database after it is replaced, and that\n"
+    "        save would be lost, so nothing was changed. Stop the server, and run this as\n"
+    "        the file's owner or as an administrator.\n";
 inline constexpr char kAutosaveIsTheBackup[] =
     "Info:   The autosave folder's Qrvdata.sds already holds its backup: an earlier run\n"
     "        put it back.\n";

@@ -87,8 +87,8 @@ Code judgeDatabase(Found& found) {
   switch (found.databaseStands) {
     case Standing::kTheClean:
       say(text::kInputIsTheClean, {{"count", found.header.count}});
-      sayIfWriterUnchecked(found.database, kInputFileName);
-      return Code::kDone;
+      return checkCleanWriter(found.database, kInputFileName,
+                              refusal(Code::kInputNotUsable, text::kCleanWriterNotOwner));
     case Standing::kTheBackup:
       say(text::kInputIsTheBackup);
       return Code::kDone;
@@ -196,8 +196,9 @@ Code judgeAutosave(Found& found) {
   switch (found.autosaveStands) {
     case Standing::kTheClean:
       say(text::kAutosaveIsTheClean);
-      sayIfWriterUnchecked(saved, autosave.file);
-      return Code::kDone;
+      return checkCleanWriter(
+          saved, autosave.file,
+          refusal(Code::kAutosaveNotUsable, text::kAutosaveCleanWriterNotOwner));
     case Standing::kTheBackup:
       say(text::kAutosaveIsTheBackup);
       return Code::kDone;

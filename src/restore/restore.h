@@ -26,11 +26,12 @@ enum class RestoreCode : int {
   kNoBackup = -1,  // no backup of Qrvdata.sds in this folder
   kBackupNotUsable = -2,     // the newest backup unreadable, too large, held, or not cleanable
   kSavedSince = -3,          // Qrvdata.sds is neither the backup's clean nor the backup
-  kInputNotUsable = -4,      // folder held; Qrvdata.sds a link, missing, unreadable, held
+  kInputNotUsable = -4,      // folder held; Qrvdata.sds a link, missing, unreadable, held,
+                             // or another user's clean
   kOutputThere = -5,         // Qrvdata.out there and not the clean, a link, or unreadable
   kAutosaveSavedSince = -6,  // the autosave is neither the clean nor its backup nor missing
   kAutosaveNotUsable = -7,   // the autosave folder held; the autosave or its backup a link,
-                             // unreadable, or the database
+                             // unreadable, the database, or another user's clean
   kNoRoom = -8,              // a disk has no room for the clean and the copies
   kChanged = -9,             // a backup, Qrvdata.sds or the autosave moved under the run
   kOutputFailed = -10,       // the clean not written as Qrvdata.out
