@@ -109,7 +109,7 @@ const std::vector<GuideLine> kLines = {
     {"Fatal:  The autosave folder's Qrvdata.sds is not a regular file (a folder, pipe or",
      {{"qrvreplace", -8}}},
     {"Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to",
-     {{"qrvreplace", -8}}},
+     {{"qrvreplace", -8}, {"qrvrestore", -7}}},
     {"Fatal:  Couldn't read the autosave folder's Qrvdata.sds (see its properties), so it",
      {{"qrvreplace", -8}}},
     {"Fatal:  The backup is not the file as it was checked: another program (the server?)",

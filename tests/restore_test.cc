@@ -493,6 +493,43 @@ TEST(Restore, AWriterCheckThatCannotBeMadeIsSaid) {
   }
 }
 
+// A file that goes back held open to write (a server still running) is
+// refused with its own line, whichever folder it is in, nothing changed.
+TEST(Restore, AFileHeldOpenToWriteIsRefused) {
+  const struct {
+    const char* name;
+    bool autosave;
+    const char* lines;
+    int status;
+  } kCases[] = {
+      {"Qrvdata.sds", false,
+       "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).\n"
+       "        Nothing was changed. Stop the server, then run this again.\n",
+       -4},
+      {"the autosave", true,
+       "Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to\n"
+       "        it (the server?). Nothing was changed. Stop the server, then run this again.\n",
+       -7},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    makeScene(s, Layout::kFile);
+    const Files db = filesIn(s.db), saves = filesIn(s.autosave);
+    const int writer =
+        open((c.autosave ? s.saved("Qrvdata.sds") : s.file("Qrvdata.sds")).c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const RunResult r = restore(s);
+    close(writer);
+    const std::string end = std::string(c.lines) + "Fatal:  Error (" + std::to_string(c.status) +
+                            ") encountered. Shutting down.\n\nPress any key to exit...";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+    EXPECT_EQ(r.status, c.status & 0xFF);
+    EXPECT_EQ(filesIn(s.db), db);
+    EXPECT_EQ(filesIn(s.autosave), saves);
+  }
+}
+
 // ---- Refused: nothing changes ----
 
 void saveInPlace(const std::string& path) {

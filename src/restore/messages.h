@@ -107,6 +107,14 @@ inline constexpr char kAutosaveBackupNotWhole[] =
     "        was changed.\n";
 inline constexpr char kAutosaveIsTheClean[] =
     "Info:   The autosave folder's Qrvdata.sds is the cleaned database.\n";
+// Held by its writer: the same words as qrvreplace's.
+inline constexpr char kAutosaveInUse[] =
+    "Fatal:  The autosave folder's Qrvdata.sds is open in another program that may write to\n"
+    "        it (the server?). Nothing was changed. Stop the server, then run this again.\n";
+// Qrvdata.sds held by its writer, found once the backup was read.
+inline constexpr char kInputInUse[] =
+    "Fatal:  Qrvdata.sds is open in another program that may write to it (the server?).\n"
+    "        Nothing was changed. Stop the server, then run this again.\n";
 // The clean of either folder, whose writer this user may not ask after.
 inline constexpr char kCleanWriterNotOwner[] =
     "Fatal:  Couldn't check whether another program (the server?) has Qrvdata.sds open\n"

@@ -72,7 +72,7 @@ Code judgeDatabase(Found& found) {
     case LoadResult::kLoaded:
       break;
     case LoadResult::kInUse:
-      return fail(refusal(Code::kInputNotUsable, stagetext::kInputInUse));
+      return fail(refusal(Code::kInputNotUsable, text::kInputInUse));
     case LoadResult::kCannotRead:
     case LoadResult::kOutOfMemory:
       return fail(refusal(Code::kInputNotUsable, text::kInputNotUsable));
@@ -143,6 +143,8 @@ Code judgeAutosave(Found& found) {
       break;
     case AutosaveRefused::kIsALink:
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveIsALink));
+    case AutosaveRefused::kInUse:
+      return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveInUse));
     case AutosaveRefused::kIsTheDatabase:
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveIsTheDatabase));
     case AutosaveRefused::kFolderHeld:
