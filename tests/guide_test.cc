@@ -241,6 +241,8 @@ const std::vector<GuideLine> kLines = {
     // restore/messages.h).
     {"Fatal:  There is no backup of Qrvdata.sds in this folder, so there is nothing to go",
      {{"qrvrestore", -1}}},
+    {"Fatal:  No backup of Qrvdata.sds in this folder is a file of its own: each name of",
+     {{"qrvrestore", -1}}},
     {"Fatal:  Couldn't read that backup whole, or it cannot be cleaned, so Qrvdata.sds",
      {{"qrvrestore", -2}}},
     {"Fatal:  Not enough memory to clean that backup again. Nothing was changed.",

@@ -568,6 +568,17 @@ TEST(Restore, RefusalsChangeNothing) {
        "Fatal:  There is no backup of Qrvdata.sds in this folder, so there is nothing to go\n"
        "        back to. Nothing was changed.\n",
        -1},
+      // Its only backup moved away and a link to it put under its name.
+      {"the only backup a link", Layout::kFile,
+       [](Scene& s) {
+         fs::rename(s.file(kBackup), s.root.path + "/elsewhere");
+         fs::create_symlink(s.root.path + "/elsewhere", s.file(kBackup));
+       },
+       "Fatal:  No backup of Qrvdata.sds in this folder is a file of its own: each name of\n"
+       "        one is a link (a symbolic link or a junction), a folder or a device, which is\n"
+       "        never put back. Nothing was changed. Put the backup itself under its name,\n"
+       "        then run this again.\n",
+       -1},
       {"the server saved Qrvdata.sds in place", Layout::kFile,
        [](Scene& s) { saveInPlace(s.file("Qrvdata.sds")); },
        "Fatal:  Qrvdata.sds is not the cleaned database of that backup: the server has\n"

@@ -86,6 +86,14 @@ std::string pairedBackup(const std::string& folder, const std::string& databaseB
   return "";
 }
 
+bool oddBackupThere(const std::string& folder, const std::string& now) {
+  for (const std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
+    const std::optional<BackupPlace> place = backupPlace(name);
+    if (place && place->stamp <= now && isOddName(pathInFolder(folder, name))) return true;
+  }
+  return false;
+}
+
 std::string oddPairedName(const std::string& folder, const std::string& databaseBackup,
                           const std::string& now) {
   const std::optional<BackupPlace> paired = backupPlace(databaseBackup);

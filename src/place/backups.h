@@ -43,6 +43,10 @@ std::string newestBackup(const std::string& folder, const std::string& now);
 std::string pairedBackup(const std::string& folder, const std::string& databaseBackup,
                          const std::string& now, const CountedClean& counted);
 
+// Whether `folder` holds a name newestBackup passes over for being no
+// regular file (a link, a folder, ...), not stamped after `now`.
+bool oddBackupThere(const std::string& folder, const std::string& now);
+
 // A name newestBackup passes over (a link, a folder, ...) that would pair
 // as pairedBackup says, or empty: what that run left there cannot be told,
 // so a run that pairs must refuse rather than take an older backup, or none.

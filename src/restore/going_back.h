@@ -6,7 +6,9 @@
 #include <string>
 
 #include "place/autosave_folder.h"
+#include "place/backups.h"
 #include "place/counted_clean.h"
+#include "restore/messages.h"
 #include "restore/restore.h"
 #include "stage/clean_again.h"
 
@@ -69,6 +71,14 @@ inline RestoreCode checkCleanWriter(const WholeFile& file, const std::string& na
   if (file.writerCheck == WriterCheck::kNotOwner) return fail(refused);
   sayIfWriterUnchecked(file, name);
   return RestoreCode::kDone;
+}
+
+// No backup to go back to: none at all, or only names that are no file of
+// their own (a link, a folder), which are said as such.
+inline RestoreCode refuseNoBackup(const std::string& now) {
+  return fail(refusal(RestoreCode::kNoBackup, oddBackupThere(".", now)
+                                                  ? restoretext::kNoBackupOfItsOwn
+                                                  : restoretext::kNoBackup));
 }
 
 // Writes `before`, then `name` as it is, then `after`.

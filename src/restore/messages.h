@@ -33,6 +33,11 @@ inline constexpr char kOutputIsALink[] =
 inline constexpr char kNoBackup[] =
     "Fatal:  There is no backup of Qrvdata.sds in this folder, so there is nothing to go\n"
     "        back to. Nothing was changed.\n";
+inline constexpr char kNoBackupOfItsOwn[] =
+    "Fatal:  No backup of Qrvdata.sds in this folder is a file of its own: each name of\n"
+    "        one is a link (a symbolic link or a junction), a folder or a device, which is\n"
+    "        never put back. Nothing was changed. Put the backup itself under its name,\n"
+    "        then run this again.\n";
 
 // The newest backup, loaded and cleaned again in memory.
 inline constexpr char kNewestBackup[] = "Info:   The newest backup is ";

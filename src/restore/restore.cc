@@ -257,7 +257,7 @@ Code removeLeftover(Found& found) {
 // a refusal it said.
 Code judgeAll(Found& found) {
   found.backup = newestBackup(".", backupStamp(localTimeNow()));
-  if (found.backup.empty()) return fail(refusal(Code::kNoBackup, text::kNoBackup));
+  if (found.backup.empty()) return refuseNoBackup(backupStamp(localTimeNow()));
   sayWithName(text::kNewestBackup, found.backup, text::kNewestBackupEnd);
   found.backupInput.name = found.backup.c_str();
   const Code cleaned = loadAndCleanAgain(kBackupStage, text::kCleaningBackup,
