@@ -29,4 +29,10 @@ void say(std::string_view text, std::initializer_list<MessageValue> values,
 
 void sayVerbatim(std::string_view text) { std::cout << text << std::flush; }
 
+void sayWithName(std::string_view before, std::string_view name, std::string_view after) {
+  say(before);
+  sayVerbatim(name);
+  say(after);
+}
+
 }  // namespace qrv

@@ -24,4 +24,8 @@ void say(std::string_view text, std::initializer_list<MessageValue> values = {},
 // write itself, such as the system's reason for a failure.
 void sayVerbatim(std::string_view text);
 
+// Writes `before`, then `name` (a path the program did not write, as it
+// is), then `after`.
+void sayWithName(std::string_view before, std::string_view name, std::string_view after);
+
 }  // namespace qrv

@@ -2,6 +2,7 @@
 
 #include "io/access.h"
 #include "io/clock.h"
+#include "io/console.h"
 #include "io/folders.h"
 #include "place/backups.h"
 #include "place/swap.h"

@@ -5,6 +5,7 @@
 #include "io/access.h"
 #include "io/buffers.h"
 #include "io/clock.h"
+#include "io/console.h"
 #include "io/file_error.h"
 #include "io/file_identity.h"
 #include "io/name_changes.h"

@@ -1,5 +1,6 @@
 #include "replace/report.h"
 
+#include "io/console.h"
 #include "io/file_identity.h"
 #include "stage/input.h"
 #include "stage/output_stage.h"
@@ -7,12 +8,6 @@
 namespace qrv {
 
 namespace text = replacetext;
-
-void sayWithName(const char* before, const std::string& name, const char* after) {
-  say(before);
-  sayVerbatim(name);
-  say(after);
-}
 
 void sayAccessGiven(const FileAccess& access, const AccessGiven& given) {
   if (!access.known) return;

@@ -41,10 +41,6 @@ struct Progress {
   bool oldUnderOutput = false;
 };
 
-// Writes `before`, then `name` (a path the program did not write, as it
-// is), then `after`.
-void sayWithName(const char* before, const std::string& name, const char* after);
-
 // Says what the system did not give the new Qrvdata.sds of the old one's
 // owner and permissions.
 void sayAccessGiven(const FileAccess& access, const AccessGiven& given);

@@ -81,9 +81,6 @@ inline RestoreCode refuseNoBackup(const std::string& now) {
                                                   : restoretext::kNoBackup));
 }
 
-// Writes `before`, then `name` as it is, then `after`.
-void sayWithName(const char* before, const std::string& name, const char* after);
-
 // Says what stands after a failure, that a run again finishes, and the
 // error line of `code`; returns `code`.
 RestoreCode failWithState(const Found& found, const Progress& progress, RestoreCode code);

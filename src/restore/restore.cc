@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/clock.h"
+#include "io/console.h"
 #include "io/file_identity.h"
 #include "io/folders.h"
 #include "io/name_changes.h"

@@ -2,6 +2,7 @@
 // what it says of them.
 #include <string>
 
+#include "io/console.h"
 #include "io/file_error.h"
 #include "io/name_changes.h"
 #include "io/sealed_file.h"
@@ -133,12 +134,6 @@ Code moveCleanAway(Autosave& autosave, bool& moved) {
 }
 
 }  // namespace
-
-void sayWithName(const char* before, const std::string& name, const char* after) {
-  say(before);
-  sayVerbatim(name);
-  say(after);
-}
 
 Code failWithState(const Found& found, const Progress& progress, Code code) {
   const bool databaseOld = progress.databaseBack || found.databaseStands == Standing::kTheBackup ||
