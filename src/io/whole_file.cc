@@ -1,6 +1,7 @@
 #include "io/whole_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "io/file_handle.h"
@@ -91,6 +92,11 @@ FileCheck hashStillHolds(const char* name, const WholeFile& image) {
 }
 
 }  // namespace
+
+bool sameBytes(const WholeFile& a, const WholeFile& b) {
+  return a.length == b.length &&
+         (a.length == 0 || std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0);
+}
 
 LoadResult loadWholeFile(const char* name, WholeFile& image) {
   OpenFailure failure;

@@ -67,6 +67,9 @@ enum class LoadResult {
 // is open, before a byte is read, so that nothing can block.
 LoadResult loadWholeFile(const char* name, WholeFile& image);
 
+// True when both loaded files hold the same bytes.
+bool sameBytes(const WholeFile& a, const WholeFile& b);
+
 enum class FileChange {
   kUnchanged,
   kChanged,      // written to since it was opened

@@ -1,7 +1,5 @@
 #include "place/autosave_folder.h"
 
-#include <cstring>
-
 #include "io/clock.h"
 #include "io/file_identity.h"
 #include "io/folder_lock.h"
@@ -13,11 +11,6 @@
 
 namespace qrv {
 namespace {
-
-bool sameBytes(const WholeFile& a, const WholeFile& b) {
-  return a.length == b.length &&
-         (a.length == 0 || std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0);
-}
 
 // What a stopped run leaves under the autosave's scratch name is its own:
 // the clean, whole or cut short by a kill as it was written, a copy of the

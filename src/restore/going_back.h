@@ -52,10 +52,9 @@ inline CountedClean countedClean(Found& found) {
 
 // What the run has changed so far: what a failure says stands.
 struct Progress {
-  bool output = false;           // Qrvdata.out holds the clean
-  bool autosaveBack = false;     // the autosave is what it was before that cleaning
-  bool databaseBack = false;     // Qrvdata.sds is the old database
-  bool autosaveTouched = false;  // a step of the autosave ran
+  bool output = false;        // Qrvdata.out holds the clean
+  bool autosaveBack = false;  // the autosave is what it was before that cleaning
+  bool databaseBack = false;  // Qrvdata.sds is the old database
   // A save took the name just after the backup's copy did: that name is
   // the server's new file, neither the clean nor the old one.
   bool databaseSaved = false;

@@ -1,6 +1,5 @@
 #include "restore/restore.h"
 
-#include <cstring>
 #include <string>
 
 #include "io/clock.h"
@@ -39,11 +38,6 @@ constexpr InputStageTexts<Code> kBackupStage = {
     .sorted = {},
     .changed = refusal(Code::kChanged, text::kNothingChanged),
 };
-
-bool sameBytes(const WholeFile& a, const WholeFile& b) {
-  return a.length == b.length &&
-         (a.length == 0 || std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0);
-}
 
 // What `file` is against the backup `backup` and its clean: the backup
 // itself, its bytes, the counted clean, or none of them (kNothing).
