@@ -29,6 +29,9 @@ enum class Standing {
 };
 
 struct Found {
+  // The clock's stamp, read once: a backup stamped later is none, in
+  // either folder.
+  std::string now;
   std::string backup;  // the newest backup of Qrvdata.sds, by name
   Input backupInput;   // loaded
   CleanAgain again;

@@ -153,7 +153,7 @@ Code judgeAutosave(Found& found) {
     default:
       return fail(refusal(Code::kAutosaveNotUsable, text::kAutosaveNotUsable));
   }
-  const std::string now = backupStamp(localTimeNow());
+  const std::string& now = found.now;
   if (const std::string odd = oddPairedName(autosave.folder, found.backup, now); !odd.empty()) {
     const bool link = isLink(pathInFolder(autosave.folder, odd).c_str());
     return fail(refusal(Code::kAutosaveNotUsable,
@@ -251,8 +251,9 @@ Code removeLeftover(Found& found) {
 // Everything judged before anything changes. Returns kDone, or the code of
 // a refusal it said.
 Code judgeAll(Found& found) {
-  found.backup = newestBackup(".", backupStamp(localTimeNow()));
-  if (found.backup.empty()) return refuseNoBackup(backupStamp(localTimeNow()));
+  found.now = backupStamp(localTimeNow());
+  found.backup = newestBackup(".", found.now);
+  if (found.backup.empty()) return refuseNoBackup(found.now);
   sayWithName(text::kNewestBackup, found.backup, text::kNewestBackupEnd);
   found.backupInput.name = found.backup.c_str();
   const Code cleaned = loadAndCleanAgain(kBackupStage, text::kCleaningBackup,
