@@ -33,6 +33,21 @@ struct PutBack {
   bool& savedOver;
 };
 
+// The backup `name` (loaded as `backup`) copied as the new file `copy`:
+// kDone once sealed, kChanged when the backup moved meanwhile, else `failed`;
+// each but kDone said.
+Code copyBackup(const char* name, const WholeFile& backup, const char* copy, uint8_t* window,
+                Code failed) {
+  const Sealed sealed = sealCopy(name, backup, copy, window);
+  if (sealed.step == SealStep::kSealed) return Code::kDone;
+  if (sealed.step == SealStep::kWithdrawn) {
+    say(text::kBackupChanged);
+    return Code::kChanged;
+  }
+  sayWhySealStopped(sealed, copy, stagetext::kTheCopy);
+  return failed;
+}
+
 // Puts `put` back: the copy is made beside the final name under the sealed
 // file's scratch name, so that the backup itself never becomes a second
 // name of what the server writes, then swapped in, the old file checked as
@@ -44,14 +59,9 @@ Code putBack(const PutBack& put, uint8_t* window, bool& swappedIn) {
   // What a stopped run left there is a copy of the backup, or the clean
   // that Qrvdata.out holds by then.
   removeName(copy.c_str());
-  const Sealed sealed = sealCopy(put.backupName, put.backup, copy.c_str(), window);
-  if (sealed.step == SealStep::kWithdrawn) {
-    say(text::kBackupChanged);
-    return Code::kChanged;
-  }
-  if (sealed.step != SealStep::kSealed) {
-    sayWhySealStopped(sealed, copy.c_str(), stagetext::kTheCopy);
-    return put.failed;
+  if (const Code copied = copyBackup(put.backupName, put.backup, copy.c_str(), window, put.failed);
+      copied != Code::kDone) {
+    return copied;
   }
   const SwapPlan plan{.newName = copy.c_str(),
                       .certified = identifyFile(copy.c_str()),
@@ -193,17 +203,9 @@ Code putAutosaveBack(Found& found, Progress& progress) {
     case Standing::kMissing: {
       if (!withBackup) return Code::kDone;
       // Nothing to check there: the copy takes the name only while it is free.
-      const Sealed sealed = sealCopy(found.autosaveBackup.c_str(), found.autosaveBackupLoaded,
-                                     autosave.file.c_str(), found.again.window.get());
-      if (sealed.step == SealStep::kSealed) {
-        progress.autosaveBack = true;
-      } else if (sealed.step == SealStep::kWithdrawn) {
-        say(text::kBackupChanged);
-        code = Code::kChanged;
-      } else {
-        sayWhySealStopped(sealed, autosave.file.c_str(), stagetext::kTheCopy);
-        code = Code::kAutosaveFailed;
-      }
+      code = copyBackup(found.autosaveBackup.c_str(), found.autosaveBackupLoaded,
+                        autosave.file.c_str(), found.again.window.get(), Code::kAutosaveFailed);
+      progress.autosaveBack = code == Code::kDone;
       break;
     }
     case Standing::kTheClean:
