@@ -117,7 +117,7 @@ Code judgeOutput(Found& found) {
 }
 
 // The autosave folder, that cleaning's backup there, and its Qrvdata.sds.
-Code judgeAutosave(Found& found) {
+Code judgeAutosaveFolder(Found& found) {
   Autosave& autosave = found.autosave;
   const AutosaveRefused refused = findAutosave(autosave, countedClean(found));
   switch (autosave.state) {
@@ -265,7 +265,7 @@ Code judgeAll(Found& found) {
   Code code = removeLeftover(found);
   if (code == Code::kDone) code = judgeDatabase(found);
   if (code == Code::kDone) code = judgeOutput(found);
-  if (code == Code::kDone) code = judgeAutosave(found);
+  if (code == Code::kDone) code = judgeAutosaveFolder(found);
   if (code == Code::kDone) code = judgeRoom(found);
   return code;
 }
