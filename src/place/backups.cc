@@ -50,29 +50,42 @@ bool isOddName(const std::string& path) {
   return isLink(path.c_str()) || identifyName(path.c_str()).kind == FileKind::kOther;
 }
 
+// The backup names of `folder` stamped `from` or later ("": all), those that
+// are files of their own apart from the odd ones.
+struct BackupNames {
+  std::vector<std::string> files;
+  std::vector<std::string> odd;
+};
+
+BackupNames backupNamesIn(const std::string& folder, const std::string& from) {
+  BackupNames names;
+  for (std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
+    const std::optional<BackupPlace> place = backupPlace(name);
+    if (!place || place->stamp < from) continue;
+    (isOddName(pathInFolder(folder, name)) ? names.odd : names.files).push_back(std::move(name));
+  }
+  return names;
+}
+
+// The first odd name stamped no later than `now`, or "".
+std::string oddNameBy(const BackupNames& names, const std::string& now) {
+  for (const std::string& name : names.odd) {
+    if (backupPlace(name)->stamp <= now) return name;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string newestBackup(const std::string& folder, const std::string& now) {
-  std::vector<std::string> backups;
-  for (std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
-    if (backupPlace(name) && !isOddName(pathInFolder(folder, name))) {
-      backups.push_back(std::move(name));
-    }
-  }
-  return newestBackupOf(backups, now);
+  return newestBackupOf(backupNamesIn(folder, "").files, now);
 }
 
 std::string pairedBackup(const std::string& folder, const std::string& databaseBackup,
                          const std::string& now, const CountedClean& counted) {
   const std::optional<BackupPlace> paired = backupPlace(databaseBackup);
   if (!paired) return "";
-  std::vector<std::string> backups;
-  for (std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
-    const std::optional<BackupPlace> place = backupPlace(name);
-    if (place && place->stamp >= paired->stamp && !isOddName(pathInFolder(folder, name))) {
-      backups.push_back(std::move(name));
-    }
-  }
+  std::vector<std::string> backups = backupNamesIn(folder, paired->stamp).files;
   // A backup of this run's clean was made after this run put it there, by
   // another database folder's run beside the same autosave folder.
   for (std::string newest = newestBackupOf(backups, now); !newest.empty();
@@ -87,25 +100,14 @@ std::string pairedBackup(const std::string& folder, const std::string& databaseB
 }
 
 bool oddBackupThere(const std::string& folder, const std::string& now) {
-  for (const std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
-    const std::optional<BackupPlace> place = backupPlace(name);
-    if (place && place->stamp <= now && isOddName(pathInFolder(folder, name))) return true;
-  }
-  return false;
+  return !oddNameBy(backupNamesIn(folder, ""), now).empty();
 }
 
 std::string oddPairedName(const std::string& folder, const std::string& databaseBackup,
                           const std::string& now) {
   const std::optional<BackupPlace> paired = backupPlace(databaseBackup);
   if (!paired) return "";
-  for (const std::string& name : namesInFolder(folder.c_str(), kBackupPrefix)) {
-    const std::optional<BackupPlace> place = backupPlace(name);
-    if (place && place->stamp >= paired->stamp && place->stamp <= now &&
-        isOddName(pathInFolder(folder, name))) {
-      return name;
-    }
-  }
-  return "";
+  return oddNameBy(backupNamesIn(folder, paired->stamp), now);
 }
 
 bool holdsSameBytes(const std::string& name, const WholeFile& file, uint8_t* window) {
